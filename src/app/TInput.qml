@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// Single-line text input with a placeholder; `masked` hides what is typed
+// (passwords). Give it the element id as objectName.
+TextField {
+    id: control
+    property bool masked: false
+
+    echoMode: masked ? TextInput.Password : TextInput.Normal
+    implicitHeight: 32
+    implicitWidth: 200
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 0
+    bottomPadding: 0
+    verticalAlignment: TextInput.AlignVCenter
+    font.family: Theme.fontFamily
+    font.pixelSize: 14
+    color: Theme.text
+    placeholderTextColor: Theme.muted
+    selectionColor: Theme.accent
+    selectedTextColor: Theme.accentText
+    selectByMouse: true
+    opacity: enabled ? 1.0 : 0.5
+
+    background: Rectangle {
+        radius: Theme.radius
+        color: Theme.windowBg
+        border.width: 1
+        border.color: control.activeFocus ? Theme.accent : Theme.line
+    }
+}

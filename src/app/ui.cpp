@@ -1,0 +1,53 @@
+#include "app/ui.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include "app/icons.h"
+
+namespace app {
+
+void init_ui(QGuiApplication& app) {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(16);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    app.setFont(font);
+    app.setQuitOnLastWindowClosed(true);
+}
+
+void init_engine(QQmlEngine& engine) {
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
+}
+
+QQuickWindow* open_window(QQmlApplicationEngine& engine, const QString& component,
+                          const QVariantMap& properties) {
+    if (!properties.isEmpty()) engine.setInitialProperties(properties);
+    engine.loadData(QStringLiteral("import Tarvo\n%1 {}\n").arg(component).toUtf8());
+    if (engine.rootObjects().isEmpty()) return nullptr;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constLast());
+    if (!window) return nullptr;
+    show_window(window);
+    return window;
+}
+
+void show_window(QQuickWindow* window) {
+    window->setMinimumSize(QSize(window_min_width, window_min_height));
+    QRect bounds(0, 0, window_width, window_height);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect g = screen->geometry();
+        bounds.moveTo(g.x() + (g.width() - window_width) / 2, g.y() + (g.height() - window_height) / 2);
+    }
+    window->setGeometry(bounds);
+    window->setTitle(QStringLiteral("Tarvo"));
+    window->show();
+    window->requestActivate();
+}
+
+}  // namespace app

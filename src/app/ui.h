@@ -1,0 +1,36 @@
+// Application-wide UI set-up shared by the program and its UI tests.
+#pragma once
+
+#include <QVariantMap>
+
+class QGuiApplication;
+class QQmlApplicationEngine;
+class QQmlEngine;
+class QQuickWindow;
+
+namespace app {
+
+// The window's fixed measures, in logical pixels.
+inline constexpr int window_width = 1440;
+inline constexpr int window_height = 900;
+inline constexpr int window_min_width = 900;
+inline constexpr int window_min_height = 560;
+
+// Application font (Inter), the Basic controls style and quitting when the
+// window closes. Call once, right after creating the application.
+void init_ui(QGuiApplication& app);
+
+// Import path of the Tarvo QML module and the "icon" image provider.
+void init_engine(QQmlEngine& engine);
+
+// Loads `component` (a type of the Tarvo module whose root is a Window) with
+// the given initial properties, centres its window on the primary screen and
+// shows it. Returns null when loading failed (the engine has printed why).
+QQuickWindow* open_window(QQmlApplicationEngine& engine, const QString& component,
+                          const QVariantMap& properties = {});
+
+// Gives a loaded window its size limits and title, centres it on the primary
+// screen at 1440 x 900 and shows it.
+void show_window(QQuickWindow* window);
+
+}  // namespace app

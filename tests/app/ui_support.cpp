@@ -1,0 +1,78 @@
+#include "ui_support.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/ui.h"
+
+namespace tarvo_test {
+
+QGuiApplication& qt_app() {
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = [] {
+        auto* a = new QGuiApplication(argc, argv);
+        app::init_ui(*a);
+        return a;
+    }();
+    return *app;
+}
+
+// Walks the visual tree, which holds every shown item whatever its QObject
+// parent is (items made by Repeaters and Loaders included).
+static QQuickItem* find_below(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = find_below(child, name)) return found;
+    }
+    return nullptr;
+}
+
+QQuickItem* find(QQuickWindow* window, const QString& name) {
+    if (!window) return nullptr;
+    if (QQuickItem* item = find_below(window->contentItem(), name)) return item;
+    return window->findChild<QQuickItem*>(name);
+}
+
+bool shown(QQuickWindow* window, const QString& name) {
+    QQuickItem* item = find(window, name);
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+static QPoint centre(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+void hover(QQuickWindow* window, QQuickItem* item) {
+    if (!item) {
+        ADD_FAILURE() << "hover over a missing item";
+        return;
+    }
+    QTest::mouseMove(window, centre(item));
+    QTest::qWait(20);
+}
+
+void click(QQuickWindow* window, QQuickItem* item) {
+    if (!item) {
+        ADD_FAILURE() << "click on a missing item";
+        return;
+    }
+    hover(window, item);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(item));
+    QTest::qWait(20);
+}
+
+bool wait_for(const std::function<bool()>& cond, int ms) {
+    return QTest::qWaitFor(cond, ms);
+}
+
+QImage save_screen(QQuickWindow* window, const QString& name) {
+    QImage img = window->grabWindow();
+    QDir().mkpath(QStringLiteral(TARVO_SCREENS_DIR));
+    img.save(QStringLiteral(TARVO_SCREENS_DIR "/%1.png").arg(name));
+    return img;
+}
+
+}  // namespace tarvo_test

@@ -1,0 +1,34 @@
+// Helpers for tests that drive the real window: one application per process,
+// items found by objectName, clicks and keys sent to the window, screenshots.
+#pragma once
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+
+namespace tarvo_test {
+
+// The process's application, created on first use with the UI set-up of the
+// program (font, style).
+QGuiApplication& qt_app();
+
+// The first item below the window's content whose objectName is `name`.
+QQuickItem* find(QQuickWindow* window, const QString& name);
+
+// Whether an item with that objectName exists and is visible on screen.
+bool shown(QQuickWindow* window, const QString& name);
+
+// Left click in the middle of the item; moving the pointer there first, so
+// hover state follows as with a real mouse.
+void click(QQuickWindow* window, QQuickItem* item);
+void hover(QQuickWindow* window, QQuickItem* item);
+
+// Processes events until `cond` holds or `ms` have passed.
+bool wait_for(const std::function<bool()>& cond, int ms = 5000);
+
+// Grabs the window and writes it as <build>/screens/<name>.png; returns the
+// grabbed picture.
+QImage save_screen(QQuickWindow* window, const QString& name);
+
+}  // namespace tarvo_test
