@@ -1,0 +1,95 @@
+// RTSP client session over TCP with interleaved RTP: DESCRIBE, SETUP of one
+// stream, PLAY and the received items. Every call runs on the executor given
+// to describe(); calls on one Session must not overlap.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "platform/result.h"
+#include "platform/rtsp/auth.h"
+#include "platform/rtsp/depacketizer.h"
+#include "platform/rtsp/message.h"
+#include "platform/rtsp/types.h"
+
+namespace tarvo::rtsp {
+
+class Session {
+public:
+    // Connects and sends DESCRIBE; a 401 is answered once with the options'
+    // credentials (or those written in the URL), Digest preferred over Basic.
+    static boost::asio::awaitable<Result<std::unique_ptr<Session>>> describe(boost::asio::any_io_executor ex,
+                                                                             std::string url,
+                                                                             SessionOptions options);
+
+    // Streams of the description, in its order.
+    const std::vector<StreamInfo>& streams() const { return streams_; }
+
+    // SETUP of streams()[index] with RTP/AVP/TCP interleaved transport.
+    boost::asio::awaitable<Result<void>> setup(size_t index);
+    boost::asio::awaitable<Result<void>> play();
+
+    // The next received item; nullopt when the server closed the connection.
+    boost::asio::awaitable<Result<std::optional<Item>>> next();
+
+    // Current codec parameters of the set-up stream (none before setup()).
+    const std::optional<VideoParams>& params() const;
+
+    // Keep-alive interval in use (half the server's session timeout).
+    std::chrono::steady_clock::duration keepalive_interval() const { return keepalive_interval_; }
+
+    ~Session();  // sends TEARDOWN if the socket takes it at once, then closes
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+private:
+    Session(boost::asio::any_io_executor ex, SessionOptions options);
+
+    boost::asio::awaitable<Result<void>> connect();
+    boost::asio::awaitable<Result<Message>> request(std::string method, std::string url,
+                                                    std::vector<std::pair<std::string, std::string>> extra);
+    boost::asio::awaitable<Result<void>> write(std::string bytes);
+    // The next unit from the connection; nullopt at a clean end of stream.
+    boost::asio::awaitable<Result<std::optional<Parsed>>> read_unit();
+    boost::asio::awaitable<Result<void>> answer_server_request(const Message& m);
+    std::string build(std::string_view method, std::string_view url,
+                      std::vector<std::pair<std::string, std::string>> extra, int cseq);
+    void on_interleaved(const Interleaved& data);
+
+    boost::asio::any_io_executor ex_;
+    SessionOptions options_;
+    std::string host_, port_;
+    std::string url_;       // request URL (no user-info)
+    std::string base_url_;  // for relative control URLs
+    std::string session_control_;
+    boost::asio::ip::tcp::socket socket_;
+    bool connected_ = false;
+    std::vector<uint8_t> buf_;
+    size_t start_ = 0, end_ = 0;
+    int cseq_ = 0;
+    std::optional<Authenticator> auth_;
+    std::vector<StreamInfo> streams_;
+    std::string session_id_;
+    std::optional<size_t> setup_index_;
+    int rtp_channel_ = -1, rtcp_channel_ = -1;
+    bool video_ = false;
+    std::optional<VideoDepacketizer> depacketizer_;
+    std::deque<Item> pending_;
+    std::optional<VideoParams> no_params_;
+    bool playing_ = false;
+    std::chrono::steady_clock::duration keepalive_interval_ = std::chrono::seconds(30);
+    std::chrono::steady_clock::time_point next_keepalive_{};
+    bool keepalive_options_ = false;  // GET_PARAMETER was refused
+    int keepalive_cseq_ = -1;
+};
+
+}  // namespace tarvo::rtsp

@@ -1,0 +1,71 @@
+#include "platform/rtsp/url.h"
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+
+#include "platform/rtsp/text.h"
+
+namespace tarvo::rtsp {
+
+Result<Target> parse_target(std::string_view text) {
+    auto parsed = boost::urls::parse_uri(text);
+    if (!parsed) return Error(parsed.error().message());
+    boost::urls::url u = *parsed;
+    if (!iequals(u.scheme(), "rtsp")) return Error("esquema não suportado (só rtsp://)");
+    if (!u.has_authority() || u.encoded_host().empty()) return Error("URL sem host");
+    Target t;
+    t.host = std::string(u.host_address());
+    if (u.host_type() == boost::urls::host_type::ipv6) {
+        std::string h(u.encoded_host());
+        if (h.size() > 2 && h.front() == '[') h = h.substr(1, h.size() - 2);
+        t.host = h;
+    }
+    t.port = u.has_port() && !u.port().empty() ? std::string(u.port()) : "554";
+    if (u.has_userinfo()) {
+        Credentials c;
+        c.user = u.user();
+        c.password = u.password();
+        if (!c.user.empty()) t.userinfo = std::move(c);
+        u.remove_userinfo();
+    }
+    t.url = std::string(u.buffer());
+    return t;
+}
+
+std::string redact_url(std::string_view url) {
+    url = url.substr(0, url.find('?'));
+    auto scheme = url.find("://");
+    if (scheme == std::string_view::npos) return std::string(url);
+    size_t auth_start = scheme + 3;
+    size_t auth_end = url.find('/', auth_start);
+    std::string_view authority = url.substr(auth_start, auth_end == std::string_view::npos ? std::string_view::npos
+                                                                                           : auth_end - auth_start);
+    auto at = authority.rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    std::string out(url.substr(0, auth_start));
+    out += url.substr(auth_start + at + 1);
+    return out;
+}
+
+std::string resolve_control(std::string_view base, std::string_view control) {
+    control = trim(control);
+    if (control.empty() || control == "*") return std::string(base);
+    if (control.size() > 7 && iequals(control.substr(0, 7), "rtsp://")) {
+        auto t = parse_target(control);
+        return t ? t->url : std::string(control);
+    }
+    if (control.front() == '/') {
+        // absolute path: keep the base's scheme and authority
+        auto scheme = base.find("://");
+        size_t path = scheme == std::string_view::npos ? std::string_view::npos : base.find('/', scheme + 3);
+        std::string out(base.substr(0, path));
+        out += control;
+        return out;
+    }
+    std::string out(base);
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += control;
+    return out;
+}
+
+}  // namespace tarvo::rtsp

@@ -1,0 +1,33 @@
+// RTSP address handling: splitting off credentials, redacting for logs and
+// resolving media control URLs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+#include "platform/rtsp/types.h"
+
+namespace tarvo::rtsp {
+
+struct Target {
+    std::string host;
+    std::string port;                      // "554" when the URL gives none
+    std::string url;                       // the URL as sent on the wire: no user-info
+    std::optional<Credentials> userinfo;   // credentials written in the URL, decoded
+};
+
+// Parses an rtsp:// URL. The error's text never contains the URL's user-info.
+Result<Target> parse_target(std::string_view url);
+
+// The URL for logs: no user-info, no query (cut at the first "?").
+std::string redact_url(std::string_view url);
+
+// A media control URL resolved against the base: "*" or empty gives the
+// base, an absolute URL stays as it is, a relative one is appended to the
+// base with a "/" in between (cameras put queries in their base URLs, so
+// RFC 3986 merging would lose the stream path).
+std::string resolve_control(std::string_view base, std::string_view control);
+
+}  // namespace tarvo::rtsp
