@@ -1,0 +1,45 @@
+// Generic passwords addressed by (service, account), in the manner of the
+// macOS Keychain. The real store is the desktop's Secret Service (libsecret);
+// the interface lets callers be tested against a stand-in.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarvo::keychain {
+
+// Keychain status codes kept for their meaning.
+inline constexpr int kSuccess = 0;
+inline constexpr int kItemNotFound = -25300;        // errSecItemNotFound
+inline constexpr int kNotAvailable = -25291;        // errSecNotAvailable: no Secret Service, other failures
+inline constexpr int kInteractionNotAllowed = -25308;  // errSecInteractionNotAllowed: keyring stays locked
+
+struct Status {
+    int code = kSuccess;
+    std::string message;  // the Secret Service's own text for a failure
+
+    bool ok() const { return code == kSuccess; }
+    bool not_found() const { return code == kItemNotFound; }
+};
+
+struct ReadResult {
+    Status status;
+    std::string data;  // the item's secret, raw bytes; empty unless status.ok()
+};
+
+class Keychain {
+public:
+    virtual ~Keychain() = default;
+
+    virtual ReadResult read(std::string_view service, std::string_view account) = 0;
+    // Adds the item, or replaces the data of the existing one.
+    virtual Status write(std::string_view service, std::string_view account, std::string_view data) = 0;
+    virtual Status remove(std::string_view service, std::string_view account) = 0;
+};
+
+// The Secret Service of the session bus. Calls are synchronous; a locked
+// keyring may make the service ask the user to unlock it.
+std::shared_ptr<Keychain> secret_service();
+
+}  // namespace tarvo::keychain

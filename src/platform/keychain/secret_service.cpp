@@ -1,0 +1,163 @@
+// Keychain over the Secret Service (libsecret). Items carry the attributes
+// "service" and "account" on a schema of our own; the secret is the raw data.
+#include <libsecret/secret.h>
+
+#include "platform/keychain/keychain.h"
+
+namespace tarvo::keychain {
+namespace {
+
+const SecretSchema* schema() {
+    static const SecretSchema s = {
+        "app.tarvo.GenericPassword",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &s;
+}
+
+// Owns the attribute table and the copies of the texts it points into.
+class Attributes {
+public:
+    Attributes(std::string_view service, std::string_view account) : service_(service), account_(account) {
+        table_ = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(table_, const_cast<char*>("service"), service_.data());
+        g_hash_table_insert(table_, const_cast<char*>("account"), account_.data());
+    }
+    ~Attributes() { g_hash_table_unref(table_); }
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+    GHashTable* get() const { return table_; }
+
+private:
+    std::string service_;
+    std::string account_;
+    GHashTable* table_;
+};
+
+Status failure(GError* error) {
+    Status s;
+    s.code = (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) ? kInteractionNotAllowed
+                                                                                      : kNotAvailable;
+    s.message = error->message ? error->message : "unknown Secret Service error";
+    g_error_free(error);
+    return s;
+}
+
+Status not_found() { return {kItemNotFound, "The specified item could not be found in the keychain."}; }
+
+Status locked() {
+    return {kInteractionNotAllowed, "The keyring holding the item is locked and could not be unlocked."};
+}
+
+// The session's Secret Service proxy (shared by libsecret within the process).
+SecretService* service_proxy(Status& st) {
+    GError* error = nullptr;
+    SecretService* svc = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!svc) st = error ? failure(error) : Status{kNotAvailable, "no Secret Service available"};
+    return svc;
+}
+
+// Every item matching the attributes, unlocked where the service allows it,
+// with the secrets of the unlocked ones loaded.
+GList* search(SecretService* svc, const Attributes& attrs, bool load_secrets, Status& st) {
+    GError* error = nullptr;
+    int flags = SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK;
+    if (load_secrets) flags |= SECRET_SEARCH_LOAD_SECRETS;
+    GList* items = secret_service_search_sync(svc, schema(), attrs.get(), static_cast<SecretSearchFlags>(flags),
+                                              nullptr, &error);
+    if (error) st = failure(error);
+    return items;
+}
+
+void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
+
+class SecretServiceKeychain final : public Keychain {
+public:
+    ReadResult read(std::string_view service, std::string_view account) override {
+        ReadResult r;
+        SecretService* svc = service_proxy(r.status);
+        if (!svc) return r;
+        Attributes attrs(service, account);
+        GList* items = search(svc, attrs, true, r.status);
+        g_object_unref(svc);
+        if (!r.status.ok()) return r;
+        bool any_locked = false;
+        bool found = false;
+        for (GList* l = items; l && !found; l = l->next) {
+            auto* item = static_cast<SecretItem*>(l->data);
+            if (secret_item_get_locked(item)) {
+                any_locked = true;
+                continue;
+            }
+            SecretValue* value = secret_item_get_secret(item);
+            if (!value) continue;
+            gsize len = 0;
+            const gchar* bytes = secret_value_get(value, &len);
+            r.data.assign(bytes, len);
+            secret_value_unref(value);
+            found = true;
+        }
+        free_items(items);
+        if (!found) r.status = any_locked ? locked() : not_found();
+        return r;
+    }
+
+    Status write(std::string_view service, std::string_view account, std::string_view data) override {
+        Status st;
+        SecretService* svc = service_proxy(st);
+        if (!svc) return st;
+        Attributes attrs(service, account);
+        SecretValue* value = secret_value_new(data.data(), static_cast<gssize>(data.size()),
+                                              "application/octet-stream");
+        GList* items = search(svc, attrs, false, st);
+        if (st.ok()) {
+            SecretItem* existing = nullptr;
+            for (GList* l = items; l; l = l->next)
+                if (!secret_item_get_locked(static_cast<SecretItem*>(l->data))) {
+                    existing = static_cast<SecretItem*>(l->data);
+                    break;
+                }
+            GError* error = nullptr;
+            if (existing) {
+                secret_item_set_secret_sync(existing, value, nullptr, &error);
+            } else {
+                std::string label = std::string(service) + " (" + std::string(account) + ")";
+                secret_service_store_sync(svc, schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+                                          nullptr, &error);
+            }
+            if (error) st = failure(error);
+        }
+        free_items(items);
+        secret_value_unref(value);
+        g_object_unref(svc);
+        return st;
+    }
+
+    Status remove(std::string_view service, std::string_view account) override {
+        Status st;
+        SecretService* svc = service_proxy(st);
+        if (!svc) return st;
+        Attributes attrs(service, account);
+        GError* error = nullptr;
+        gboolean removed = secret_service_clear_sync(svc, schema(), attrs.get(), nullptr, &error);
+        g_object_unref(svc);
+        if (error) return failure(error);
+        if (!removed) return not_found();
+        return st;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Keychain> secret_service() {
+    static std::shared_ptr<Keychain> k = std::make_shared<SecretServiceKeychain>();
+    return k;
+}
+
+}  // namespace tarvo::keychain

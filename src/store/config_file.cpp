@@ -1,0 +1,96 @@
+// The configuration file: reading at start, writing through a temporary file.
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/log.h"
+#include "store/data_dir.h"
+#include "store/records_json.h"
+#include "store/store.h"
+
+namespace store {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(ss).str();
+}
+
+bool regular_file(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// Writes the whole text and flushes it to disk, so that the rename that
+// follows never exposes a file whose content is not there yet.
+bool write_synced(const fs::path& path, std::string_view text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace
+
+Store Store::load() { return load(tarvo::keychain::secret_service()); }
+
+Store Store::load(std::shared_ptr<tarvo::keychain::Keychain> keychain) {
+    fs::path path = data_dir() / "config.json";
+    Store s;
+    bool unreadable = false;
+    if (std::optional<std::string> text = read_file(path)) {
+        auto parsed = json::parse_store(*text);
+        if (parsed) s = std::move(*parsed);
+        else unreadable = true;
+    } else {
+        // A file that exists but cannot be read is kept aside like one that
+        // does not parse: the next save must not destroy it.
+        unreadable = regular_file(path);
+    }
+    s.keychain_ = std::move(keychain);
+    s.keep_bad_config_ = unreadable;
+    s.vault.clear();
+    s.load_vault();
+    return s;
+}
+
+void Store::save() {
+    fs::path dir = data_dir();
+    fs::path path = dir / "config.json";
+    fs::path tmp = dir / "config.json.tmp";
+    std::string text = json::store_text(*this);
+    if (keep_bad_config_) {
+        if (std::rename(path.c_str(), (dir / "config.json.bad").c_str()) != 0 && errno != ENOENT) {
+            tarvo::log::store().error("falha ao salvar {}", path.string());
+            return;
+        }
+        keep_bad_config_ = false;
+    }
+    if (!write_synced(tmp, text) || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        tarvo::log::store().error("falha ao salvar {}", path.string());
+        return;
+    }
+}
+
+}  // namespace store

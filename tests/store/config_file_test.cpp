@@ -1,0 +1,135 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "store/fake_keychain.h"
+#include "store/records_json.h"
+#include "store/store.h"
+#include "store/temp_home.h"
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::write_file;
+
+namespace {
+
+class StoreFile : public ::testing::Test {
+protected:
+    testing_support::TempHome home;
+    std::shared_ptr<testing_support::FakeKeychain> kc = std::make_shared<testing_support::FakeKeychain>();
+    fs::path config() const { return home.data() / "config.json"; }
+
+    store::Store sample() {
+        store::Store s = store::Store::load(kc);
+        s.cameras.push_back({"c1", "Portão", "10.0.0.5", 554, 80, "admin", 1, std::nullopt});
+        s.dashboards.push_back({"d1", "Casa", true, {{"t1", "c1", {0, 0, 12, 12}, 2.0f, 0.3f, 0.6f, store::Quality::Sub}}});
+        s.recents = {"d1"};
+        return s;
+    }
+};
+
+const char* kEmpty = "{\n  \"cameras\": [],\n  \"dashboards\": [],\n  \"recents\": [],\n  \"sidebar_hidden\": false\n}";
+
+}  // namespace
+
+TEST_F(StoreFile, MissingFileGivesEmptyStoreAndCreatesNothing) {
+    store::Store s = store::Store::load(kc);
+    EXPECT_EQ(s, store::Store{});
+    EXPECT_FALSE(fs::exists(config()));
+    s.save();
+    EXPECT_EQ(read_file(config()), kEmpty);
+    EXPECT_FALSE(fs::exists(home.data() / "config.json.tmp"));
+    EXPECT_FALSE(fs::exists(home.data() / "config.json.bad"));
+}
+
+TEST_F(StoreFile, SaveThenLoadGivesEqualStore) {
+    store::Store s = sample();
+    s.save();
+    store::Store back = store::Store::load(kc);
+    EXPECT_EQ(back, s);
+    EXPECT_EQ(read_file(config()), store::json::store_text(s));
+    EXPECT_EQ(read_file(config()).back(), '}');
+}
+
+TEST_F(StoreFile, UnreadableFilesGiveEmptyStoreButVaultLoads) {
+    kc->items[{"app.tarvo", "cameras"}] = R"({"c9":"pw"})";
+    const char* bad[] = {
+        "{\"cameras\":[],\"dashboards\":[]",  // cut short
+        R"({"cameras":[{"id":"c","name":"n","host":"h","rtsp_port":70000,"http_port":1,"user":"u","channel":1}],"dashboards":[]})",
+        R"({"cameras":[]})",
+        "\xEF\xBB\xBF{\"cameras\":[],\"dashboards\":[]}",
+    };
+    for (const char* text : bad) {
+        write_file(config(), text);
+        store::Store s = store::Store::load(kc);
+        EXPECT_TRUE(s.cameras.empty() && s.dashboards.empty()) << text;
+        EXPECT_EQ(s.password("c9"), "pw") << text;
+        EXPECT_EQ(read_file(config()), text) << "loading leaves the file alone";
+    }
+}
+
+TEST_F(StoreFile, FileThatFailsToParseIsKeptAsideAtFirstSave) {
+    write_file(home.data() / "config.json.bad", "older bad file");
+    const std::string broken = "{\"cameras\": [ {\"id\": \"c1\", oops";
+    write_file(config(), broken);
+    store::Store s = store::Store::load(kc);
+    EXPECT_TRUE(s.cameras.empty());
+    s.cameras.push_back({"c2", "Nova", "h", 554, 80, "u", 1, std::nullopt});
+    s.save();
+    EXPECT_EQ(read_file(home.data() / "config.json.bad"), broken);
+    EXPECT_EQ(store::Store::load(kc).cameras, s.cameras);
+
+    // Later saves of the same run leave the kept file alone.
+    write_file(home.data() / "config.json.bad", "changed by hand");
+    s.save();
+    EXPECT_EQ(read_file(home.data() / "config.json.bad"), "changed by hand");
+
+    // A run that started from a good file keeps nothing aside.
+    fs::remove(home.data() / "config.json.bad");
+    store::Store good = store::Store::load(kc);
+    good.save();
+    EXPECT_FALSE(fs::exists(home.data() / "config.json.bad"));
+}
+
+TEST_F(StoreFile, FailedSaveIsLoggedAndKeepsTheOldFile) {
+    store::Store s = sample();
+    s.save();
+    const std::string before = read_file(config());
+    fs::create_directories(home.data() / "config.json.tmp" / "blocker");
+    testing_support::LogCapture log(tarvo::log::store());
+    s.cameras.clear();
+    s.save();
+    EXPECT_EQ(log.text(), "error tarvo::store: falha ao salvar " + config().string() + "\n");
+    EXPECT_EQ(read_file(config()), before);
+}
+
+TEST_F(StoreFile, SaveWithDataFolderBlockedIsLogged) {
+    fs::create_directories(home.path() / "Library/Application Support");
+    write_file(home.data(), "a file where the folder should be");
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s = store::Store::load(kc);
+    EXPECT_EQ(s, store::Store{});
+    s.save();
+    EXPECT_EQ(log.text(), "error tarvo::store: falha ao salvar " + config().string() + "\n");
+}
+
+TEST_F(StoreFile, NonFiniteTileValuesStillSaveReadably) {
+    store::Store s = sample();
+    s.dashboards[0].tiles[0].zoom = std::numeric_limits<float>::infinity();
+    s.dashboards[0].tiles[0].cy = std::numeric_limits<float>::quiet_NaN();
+    s.save();
+    store::Store back = store::Store::load(kc);
+    ASSERT_EQ(back.dashboards.size(), 1u);
+    EXPECT_EQ(back.dashboards[0].tiles[0].zoom, 1.0f);
+    EXPECT_EQ(back.dashboards[0].tiles[0].cx, 0.3f);
+    EXPECT_EQ(back.dashboards[0].tiles[0].cy, 0.5f);
+}
+
+TEST_F(StoreFile, NewFileHonoursTheCreationMask) {
+    mode_t old = ::umask(027);
+    store::Store::load(kc).save();
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(config().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}

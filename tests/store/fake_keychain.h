@@ -1,0 +1,53 @@
+// A keychain in memory whose calls can be made to fail, recording each call.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/keychain/keychain.h"
+
+namespace testing_support {
+
+class FakeKeychain : public tarvo::keychain::Keychain {
+public:
+    using Key = std::pair<std::string, std::string>;
+
+    std::map<Key, std::string> items;
+    // When set, every read of a present or absent item answers this status.
+    std::optional<tarvo::keychain::Status> read_failure;
+    std::optional<tarvo::keychain::Status> write_failure;
+    std::vector<std::string> calls;  // "read service/account", "write ...", "remove ..."
+
+    tarvo::keychain::ReadResult read(std::string_view service, std::string_view account) override {
+        calls.push_back("read " + name(service, account));
+        if (read_failure) return {*read_failure, {}};
+        auto it = items.find(Key(service, account));
+        if (it == items.end()) return {{tarvo::keychain::kItemNotFound, "not found"}, {}};
+        return {{}, it->second};
+    }
+    tarvo::keychain::Status write(std::string_view service, std::string_view account,
+                                  std::string_view data) override {
+        calls.push_back("write " + name(service, account));
+        if (write_failure) return *write_failure;
+        items[Key(service, account)] = std::string(data);
+        return {};
+    }
+    tarvo::keychain::Status remove(std::string_view service, std::string_view account) override {
+        calls.push_back("remove " + name(service, account));
+        if (items.erase(Key(service, account)) == 0) return {tarvo::keychain::kItemNotFound, "not found"};
+        return {};
+    }
+
+    size_t count(std::string_view prefix) const {
+        size_t n = 0;
+        for (const auto& c : calls) n += c.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+private:
+    static std::string name(std::string_view s, std::string_view a) { return std::string(s) + "/" + std::string(a); }
+};
+
+}  // namespace testing_support

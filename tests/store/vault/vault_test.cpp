@@ -1,0 +1,110 @@
+// The vault against the session's real Secret Service (gnome-keyring).
+#include <gtest/gtest.h>
+
+#include "platform/keychain/keychain.h"
+#include "store/id.h"
+#include "store/records_json.h"
+#include "store/store.h"
+#include "store/temp_home.h"
+
+namespace kc = tarvo::keychain;
+
+namespace {
+
+class StoreVaultKeyring : public ::testing::Test {
+protected:
+    testing_support::TempHome home;
+    std::shared_ptr<kc::Keychain> keys = kc::secret_service();
+    std::vector<std::string> ids;
+
+    void SetUp() override {
+        (void)keys->remove("app.tarvo", "cameras");
+        for (int i = 0; i < 3; ++i) ids.push_back(store::new_id());
+    }
+    void TearDown() override {
+        (void)keys->remove("app.tarvo", "cameras");
+        for (const auto& id : ids) (void)keys->remove("app.tarvo.camera", id);
+    }
+
+    void write_config(const std::vector<std::string>& cams) {
+        store::Store s;
+        for (const auto& id : cams) s.cameras.push_back({id, "n", "h", 554, 80, "u", 1, std::nullopt});
+        testing_support::write_file(home.data() / "config.json", store::json::store_text(s));
+    }
+    kc::ReadResult vault_item() { return keys->read("app.tarvo", "cameras"); }
+};
+
+}  // namespace
+
+TEST_F(StoreVaultKeyring, FirstStartWritesNothing) {
+    store::Store s = store::Store::load();
+    EXPECT_TRUE(s.vault.empty());
+    EXPECT_TRUE(s.vault_available());
+    EXPECT_TRUE(vault_item().status.not_found());
+}
+
+TEST_F(StoreVaultKeyring, OlderItemsMoveIntoTheVault) {
+    write_config(ids);
+    ASSERT_TRUE(keys->write("app.tarvo.camera", ids[0], "senha-zero").ok());
+    ASSERT_TRUE(keys->write("app.tarvo.camera", ids[2], "\xff\xfe not utf-8").ok());
+    store::Store s = store::Store::load();
+    EXPECT_EQ(s.password(ids[0]), "senha-zero");
+    EXPECT_EQ(s.password(ids[1]), "");
+    EXPECT_EQ(s.vault.count(ids[1]), 0u);
+    EXPECT_EQ(s.vault.at(ids[2]), "") << "bytes that are not UTF-8 give the empty password";
+    EXPECT_TRUE(keys->read("app.tarvo.camera", ids[0]).status.not_found());
+    EXPECT_TRUE(keys->read("app.tarvo.camera", ids[2]).status.not_found());
+    auto item = vault_item();
+    ASSERT_TRUE(item.status.ok()) << item.status.message;
+    std::map<std::string, std::string> want{{ids[0], "senha-zero"}, {ids[2], ""}};
+    store::Store reread = store::Store::load();
+    EXPECT_EQ(reread.vault, want);
+}
+
+TEST_F(StoreVaultKeyring, NoOlderItemsCreatesAnEmptyVaultItem) {
+    write_config(ids);
+    store::Store s = store::Store::load();
+    EXPECT_TRUE(s.vault.empty());
+    auto item = vault_item();
+    ASSERT_TRUE(item.status.ok()) << item.status.message;
+    EXPECT_EQ(item.data, "{}");
+}
+
+TEST_F(StoreVaultKeyring, DamagedVaultItemGivesEmptyVaultAndStaysUnchanged) {
+    write_config(ids);
+    ASSERT_TRUE(keys->write("app.tarvo.camera", ids[0], "older").ok());
+    const char* damaged[] = {"not json", R"({"a":1})", R"(["a"])", R"({"a":"x"} trailing)"};
+    for (const char* text : damaged) {
+        ASSERT_TRUE(keys->write("app.tarvo", "cameras", text).ok());
+        store::Store s = store::Store::load();
+        EXPECT_TRUE(s.vault.empty()) << text;
+        EXPECT_EQ(vault_item().data, text);
+        EXPECT_TRUE(keys->read("app.tarvo.camera", ids[0]).status.ok()) << "no migration";
+    }
+    ASSERT_TRUE(keys->write("app.tarvo", "cameras", " \n{\"k\":\"v\"}\t").ok());
+    EXPECT_EQ(store::Store::load().vault, (std::map<std::string, std::string>{{"k", "v"}}));
+}
+
+TEST_F(StoreVaultKeyring, SetPasswordAndRemoveCamera) {
+    write_config(ids);
+    store::Store s = store::Store::load();
+    s.set_password(ids[0], "primeira");
+    s.set_password(ids[0], "segunda \"com\" aspas");
+    s.set_password(ids[1], "outra");
+    EXPECT_EQ(s.password(ids[0]), "segunda \"com\" aspas");
+    EXPECT_EQ(store::Store::load().vault,
+              (std::map<std::string, std::string>{{ids[0], "segunda \"com\" aspas"}, {ids[1], "outra"}}));
+    s.remove_camera(ids[0]);
+    EXPECT_EQ(store::Store::load().vault, (std::map<std::string, std::string>{{ids[1], "outra"}}));
+    auto spec = store::Store::load().spec(ids[1], store::Quality::Main);
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->password, "outra");
+}
+
+TEST_F(StoreVaultKeyring, BadConfigStillLoadsTheVault) {
+    ASSERT_TRUE(keys->write("app.tarvo", "cameras", R"({"elsewhere":"pw"})").ok());
+    testing_support::write_file(home.data() / "config.json", "{ broken");
+    store::Store s = store::Store::load();
+    EXPECT_TRUE(s.cameras.empty());
+    EXPECT_EQ(s.password("elsewhere"), "pw");
+}
