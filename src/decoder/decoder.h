@@ -1,0 +1,75 @@
+// A video decoder of one live stream on libavcodec. It is created from the
+// stream's parameter sets at a key frame, takes access units without ever
+// waiting for a picture (decoding runs on the decoder's own thread), and
+// stores every decoded picture in the stream's frame slot. Hardware decoding
+// (VAAPI) is used when a device exists, software decoding otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+#include "stream/frame_slot.h"
+
+namespace decoder {
+
+// The codec parameters of a video stream. Parameter sets are raw NAL units:
+// header included, no start code, no length prefix.
+struct Parameters {
+    std::string codec;  // encoding name: "h264" or "h265"
+    std::vector<std::vector<std::uint8_t>> vps, sps, pps;  // vps: H.265 only
+};
+
+struct Options {
+    // Access units waiting for the decoder thread at most; when the queue is
+    // full, access units are dropped up to the next key frame.
+    std::size_t queue_limit = 8;
+    // Whether to try the VAAPI device.
+    bool hardware = true;
+};
+
+class Decoder {
+public:
+    // A decoder for `params` whose pictures go to `slot`. Fails with
+    // "codec não suportado (só H.264/H.265)" for any other codec, with
+    // "CMVideoFormatDescription falhou: {}" when the parameter sets are
+    // missing or malformed, and with "VTDecompressionSessionCreate falhou: {}"
+    // when libavcodec cannot open the decoder or its thread cannot start.
+    static tarvo::Result<Decoder> create(const Parameters& params,
+                                         std::shared_ptr<stream::FrameSlot> slot,
+                                         Options options = {});
+
+    Decoder(Decoder&&) noexcept;
+    Decoder& operator=(Decoder&&) noexcept;
+    // Lets every access unit already submitted reach the slot, then ends the
+    // decoder thread and releases the slot.
+    ~Decoder();
+
+    // Hands one access unit (NAL units, each preceded by its length as a
+    // 4-byte big-endian number) to the decoder thread and returns at once.
+    // Success means accepted (or dropped because the queue was full), not
+    // decoded. Fails with "CMBlockBuffer falhou: {}" when no packet can be
+    // allocated, "CMBlockBufferReplaceDataBytes falhou: {}" when the data is
+    // not well-formed length-prefixed NAL units, and
+    // "VTDecompressionSessionDecodeFrame falhou: {}" once the decoder has
+    // failed for good (for example the hardware stopped); a picture that
+    // merely fails to decode is skipped without an error. Not to be called
+    // from several threads at once.
+    tarvo::Result<void> submit(std::span<const std::uint8_t> access_unit);
+
+    // Whether the decoder was opened on the VAAPI device.
+    bool hardware() const;
+    // Access units dropped so far because the queue was full.
+    std::uint64_t dropped() const;
+
+private:
+    struct Impl;
+    explicit Decoder(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace decoder
