@@ -131,6 +131,13 @@ void VideoDepacketizer::push(const RtpPacket& p) {
 
 void VideoDepacketizer::payload(std::span<const uint8_t> payload) {
     if (payload.empty()) return;
+    bool start_code = payload.size() >= 3 && payload[0] == 0 && payload[1] == 0 &&
+                      (payload[2] == 1 || (payload[2] == 0 && payload.size() >= 4 && payload[3] == 1));
+    if (start_code) {
+        // Some cameras put whole Annex-B byte streams into single packets.
+        if (au_.in_fragment) au_.damaged = true, au_.in_fragment = false;
+        return add_annexb(payload);
+    }
     if (h265_) payload_h265(payload);
     else payload_h264(payload);
 }
