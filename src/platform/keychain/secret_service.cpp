@@ -51,7 +51,7 @@ Status failure(GError* error) {
 
 Status not_found() { return {kItemNotFound, "The specified item could not be found in the keychain."}; }
 
-Status locked() {
+Status locked_status() {
     return {kInteractionNotAllowed, "The keyring holding the item is locked and could not be unlocked."};
 }
 
@@ -63,19 +63,42 @@ SecretService* service_proxy(Status& st) {
     return svc;
 }
 
-// Every item matching the attributes, unlocked where the service allows it,
-// with the secrets of the unlocked ones loaded.
-GList* search(SecretService* svc, const Attributes& attrs, bool load_secrets, Status& st) {
+// Every item matching the attributes, locked ones included.
+GList* search(SecretService* svc, const Attributes& attrs, Status& st) {
     GError* error = nullptr;
-    int flags = SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK;
-    if (load_secrets) flags |= SECRET_SEARCH_LOAD_SECRETS;
-    GList* items = secret_service_search_sync(svc, schema(), attrs.get(), static_cast<SecretSearchFlags>(flags),
-                                              nullptr, &error);
+    GList* items = secret_service_search_sync(svc, schema(), attrs.get(), SECRET_SEARCH_ALL, nullptr, &error);
     if (error) st = failure(error);
     return items;
 }
 
 void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
+
+// The first of the items that is unlocked, or that the service unlocks when
+// asked (it may prompt the user). Null with `st` set when none can be had: a
+// locked keyring must never look like an absent item.
+SecretItem* first_unlocked(SecretService* svc, GList* items, Status& st) {
+    GList* locked = nullptr;
+    for (GList* l = items; l; l = l->next) {
+        auto* item = static_cast<SecretItem*>(l->data);
+        if (!secret_item_get_locked(item)) {
+            g_list_free(locked);
+            return item;
+        }
+        locked = g_list_append(locked, item);
+    }
+    GError* error = nullptr;
+    GList* unlocked = nullptr;
+    secret_service_unlock_sync(svc, locked, nullptr, &unlocked, &error);
+    g_list_free(locked);
+    SecretItem* found = nullptr;
+    if (error) st = failure(error);
+    else if (unlocked) found = static_cast<SecretItem*>(unlocked->data);
+    else st = locked_status();
+    // The items of `unlocked` are the same objects as in `items`, which keeps
+    // them alive.
+    g_list_free_full(unlocked, g_object_unref);
+    return found;
+}
 
 class SecretServiceKeychain final : public Keychain {
 public:
@@ -84,27 +107,28 @@ public:
         SecretService* svc = service_proxy(r.status);
         if (!svc) return r;
         Attributes attrs(service, account);
-        GList* items = search(svc, attrs, true, r.status);
-        g_object_unref(svc);
-        if (!r.status.ok()) return r;
-        bool any_locked = false;
-        bool found = false;
-        for (GList* l = items; l && !found; l = l->next) {
-            auto* item = static_cast<SecretItem*>(l->data);
-            if (secret_item_get_locked(item)) {
-                any_locked = true;
-                continue;
+        GList* items = search(svc, attrs, r.status);
+        if (r.status.ok()) {
+            if (!items) {
+                r.status = not_found();
+            } else if (SecretItem* item = first_unlocked(svc, items, r.status)) {
+                GError* error = nullptr;
+                secret_item_load_secret_sync(item, nullptr, &error);
+                SecretValue* value = error ? nullptr : secret_item_get_secret(item);
+                if (error) {
+                    r.status = failure(error);
+                } else if (!value) {
+                    r.status = locked_status();
+                } else {
+                    gsize len = 0;
+                    const gchar* bytes = secret_value_get(value, &len);
+                    r.data.assign(bytes, len);
+                    secret_value_unref(value);
+                }
             }
-            SecretValue* value = secret_item_get_secret(item);
-            if (!value) continue;
-            gsize len = 0;
-            const gchar* bytes = secret_value_get(value, &len);
-            r.data.assign(bytes, len);
-            secret_value_unref(value);
-            found = true;
         }
         free_items(items);
-        if (!found) r.status = any_locked ? locked() : not_found();
+        g_object_unref(svc);
         return r;
     }
 
@@ -115,17 +139,12 @@ public:
         Attributes attrs(service, account);
         SecretValue* value = secret_value_new(data.data(), static_cast<gssize>(data.size()),
                                               "application/octet-stream");
-        GList* items = search(svc, attrs, false, st);
+        GList* items = search(svc, attrs, st);
         if (st.ok()) {
-            SecretItem* existing = nullptr;
-            for (GList* l = items; l; l = l->next)
-                if (!secret_item_get_locked(static_cast<SecretItem*>(l->data))) {
-                    existing = static_cast<SecretItem*>(l->data);
-                    break;
-                }
             GError* error = nullptr;
-            if (existing) {
-                secret_item_set_secret_sync(existing, value, nullptr, &error);
+            if (items) {
+                if (SecretItem* item = first_unlocked(svc, items, st))
+                    secret_item_set_secret_sync(item, value, nullptr, &error);
             } else {
                 std::string label = std::string(service) + " (" + std::string(account) + ")";
                 secret_service_store_sync(svc, schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,

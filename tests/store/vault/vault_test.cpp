@@ -1,7 +1,13 @@
 // The vault against the session's real Secret Service (gnome-keyring).
+#include <algorithm>
+
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include "platform/keychain/child_process.h"
 
 #include "platform/keychain/keychain.h"
+#include "store/data_dir.h"
 #include "store/id.h"
 #include "store/records_json.h"
 #include "store/store.h"
@@ -107,4 +113,42 @@ TEST_F(StoreVaultKeyring, BadConfigStillLoadsTheVault) {
     store::Store s = store::Store::load();
     EXPECT_TRUE(s.cameras.empty());
     EXPECT_EQ(s.password("elsewhere"), "pw");
+}
+
+// A keyring that stays locked at start: the vault is unavailable for the run,
+// one error is logged, and nothing this run does writes the vault item.
+// Runs on a private bus and keyring, since it locks the keyring.
+TEST(StoreVaultLocked, LoadMarksTheVaultUnavailable) {
+    if (!testing_support::in_child()) {
+        std::string home = ::testing::TempDir() + "tarvo-vault-locked-" + std::to_string(::getpid());
+        std::filesystem::create_directories(home);
+        EXPECT_TRUE(testing_support::run_in_child({{"HOME", home}, {"DISPLAY", ""}},
+                                                  testing_support::private_keyring_session()));
+        std::filesystem::remove_all(home);
+        return;
+    }
+    auto keys = kc::secret_service();
+    ASSERT_TRUE(keys->write("app.tarvo", "cameras", R"({"c1":"stored"})").ok());
+    store::Store cfg;
+    cfg.cameras.push_back({"c1", "n", "h", 554, 80, "u", 1, std::nullopt});
+    testing_support::write_file(store::data_dir() / "config.json", store::json::store_text(cfg));
+
+    GError* error = nullptr;
+    SecretService* svc = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    ASSERT_NE(svc, nullptr);
+    GList* collections = secret_service_get_collections(svc);
+    secret_service_lock_sync(svc, collections, nullptr, nullptr, &error);
+    g_list_free_full(collections, g_object_unref);
+    g_object_unref(svc);
+    ASSERT_EQ(error, nullptr);
+
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s = store::Store::load();
+    EXPECT_FALSE(s.vault_available());
+    EXPECT_TRUE(s.vault.empty());
+    s.set_password("c1", "typed");
+    s.remove_camera("c1");
+    std::string text = log.text();
+    EXPECT_EQ(text.rfind("error tarvo::store: keychain: ", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }

@@ -1,0 +1,47 @@
+// Device events and the event log "events.jsonl" in the data folder: one
+// compact JSON object per line, oldest first, only ever appended to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace events {
+
+struct Event {
+    std::string id;
+    std::uint64_t ts = 0;  // Unix time, seconds
+    std::string camera_id;
+    std::string code;  // the device's event code, e.g. "VideoMotion"
+    bool thumb = false;  // a snapshot file was saved
+
+    // The Portuguese label of the code, or the code itself when it has none.
+    std::string label() const;
+
+    // "<data folder>/events/<id>.jpg", creating the folder. None when the id
+    // could leave that folder (it holds "/", "\\", ".." or NUL): such an
+    // event has no snapshot.
+    std::optional<std::filesystem::path> thumb_path() const;
+
+    bool operator==(const Event&) const = default;
+};
+
+// Compact JSON: id, ts, camera_id, code, thumb.
+std::string to_json(const Event& e);
+// One event from a JSON object or array; whitespace may surround it.
+tarvo::Result<Event> from_json(std::string_view text);
+
+// Appends the event as one line; failures are dropped. Safe to call from
+// several threads and processes at once: each line is one write.
+void append(const Event& e);
+
+// The newest `max` events of the log, newest first. Damaged lines are skipped.
+std::vector<Event> load(std::size_t max);
+
+}  // namespace events

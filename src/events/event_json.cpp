@@ -1,0 +1,43 @@
+#include "events/event.h"
+#include "store/json_fields.h"
+#include "store/json_parse.h"
+#include "store/json_writer.h"
+
+namespace events {
+
+std::string to_json(const Event& e) {
+    store::json::Writer w(false);
+    w.begin_object();
+    w.key("id");
+    w.string(e.id);
+    w.key("ts");
+    w.uint(e.ts);
+    w.key("camera_id");
+    w.string(e.camera_id);
+    w.key("code");
+    w.string(e.code);
+    w.key("thumb");
+    w.boolean(e.thumb);
+    w.end_object();
+    return w.take();
+}
+
+tarvo::Result<Event> from_json(std::string_view text) {
+    auto v = store::json::parse_strict(text);
+    if (!v) return v.error();
+    auto f = store::json::Fields::of(*v, {"id", "ts", "camera_id", "code", "thumb"}, 4);
+    if (!f) return f.error();
+    auto id = f->text(0);
+    if (!id) return id.error();
+    auto ts = f->unsigned_int(1, UINT64_MAX);
+    if (!ts) return ts.error();
+    auto camera_id = f->text(2);
+    if (!camera_id) return camera_id.error();
+    auto code = f->text(3);
+    if (!code) return code.error();
+    auto thumb = f->boolean(4, false);
+    if (!thumb) return thumb.error();
+    return Event{std::move(*id), *ts, std::move(*camera_id), std::move(*code), *thumb};
+}
+
+}  // namespace events

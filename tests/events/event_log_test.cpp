@@ -1,0 +1,190 @@
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "events/event.h"
+#include "store/temp_home.h"
+
+namespace fs = std::filesystem;
+using events::Event;
+using testing_support::read_file;
+using testing_support::write_file;
+
+namespace {
+
+class EventsLog : public ::testing::Test {
+protected:
+    testing_support::TempHome home;
+    fs::path log() const { return home.data() / "events.jsonl"; }
+};
+
+std::string line(const char* id, int ts) {
+    return std::string(R"({"id":")") + id + R"(","ts":)" + std::to_string(ts) +
+           R"(,"camera_id":"c1","code":"VideoMotion","thumb":false})";
+}
+
+std::vector<std::string> ids(const std::vector<Event>& evs) {
+    std::vector<std::string> out;
+    for (const auto& e : evs) out.push_back(e.id);
+    return out;
+}
+
+}  // namespace
+
+TEST(EventsJson, CompactForm) {
+    Event e{"0123456789ab", 1700000000, "cam\"1", "Câmera\n", true};
+    EXPECT_EQ(events::to_json(e),
+              R"({"id":"0123456789ab","ts":1700000000,"camera_id":"cam\"1","code":"Câmera\n","thumb":true})");
+    auto back = events::from_json(events::to_json(e));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, e);
+    Event big{"x", UINT64_MAX, "c", "k", false};
+    EXPECT_EQ(events::to_json(big), R"({"id":"x","ts":18446744073709551615,"camera_id":"c","code":"k","thumb":false})");
+}
+
+TEST(EventsJson, ReadingRules) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {R"({"id":"a","ts":1,"camera_id":"c","code":"k","thumb":true})", true},
+        {R"({"code":"k","camera_id":"c","ts":1,"id":"a"})", true},
+        {R"(  {"id":"a","ts":1,"camera_id":"c","code":"k","extra":[1,{}]}  )", true},
+        {R"(["a",1,"c","k"])", true},
+        {R"(["a",1,"c","k",true])", true},
+        {R"(["a",1,"c","k",true,0])", false},
+        {R"(["a",1,"c"])", false},
+        {R"({"id":"a","ts":1,"camera_id":"c"})", false},
+        {R"({"id":"a","id":"b","ts":1,"camera_id":"c","code":"k"})", false},
+        {R"({"id":"a","ts":-1,"camera_id":"c","code":"k"})", false},
+        {R"({"id":"a","ts":1.5,"camera_id":"c","code":"k"})", false},
+        {R"({"id":"a","ts":18446744073709551615,"camera_id":"c","code":"k"})", true},
+        {R"({"id":"a","ts":18446744073709551616,"camera_id":"c","code":"k"})", false},
+        {R"({"id":"a","ts":1,"camera_id":"c","code":"k","thumb":null})", false},
+        {R"({"id":null,"ts":1,"camera_id":"c","code":"k"})", false},
+        {"{}", false},
+        {"", false},
+        {R"({"id":"a","ts":1,"camera_id":"c","code":"k"} x)", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(events::from_json(c.text).ok(), c.ok) << c.text;
+    auto e = events::from_json(R"(["a",7,"c","k"])");
+    ASSERT_TRUE(e.ok());
+    EXPECT_EQ(*e, (Event{"a", 7, "c", "k", false}));
+}
+
+TEST(EventsJson, Labels) {
+    struct Case {
+        const char* code;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"VideoMotion", "Movimento"},         {"SmartMotion", "Movimento"},
+        {"SmartMotionHuman", "Pessoa"},       {"HumanDetection", "Pessoa"},
+        {"SmartMotionVehicle", "Veículo"},    {"VehicleDetection", "Veículo"},
+        {"CrossLineDetection", "Linha cruzada"}, {"CrossRegionDetection", "Intrusão"},
+        {"VideoLoss", "Perda de vídeo"},      {"VideoBlind", "Câmera obstruída"},
+        {"AlarmLocal", "Alarme"},             {"FaceDetection", "Rosto"},
+        {"AudioMutation", "Som"},             {"videomotion", "videomotion"},
+        {"VideoMotion ", "VideoMotion "},     {"NewCode", "NewCode"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ((Event{"i", 0, "c", c.code, false}).label(), c.label) << c.code;
+}
+
+TEST_F(EventsLog, NewestFirstWithLimit) {
+    write_file(log(), line("a", 1) + "\n" + line("b", 2) + "\n" + line("c", 3) + "\n");
+    EXPECT_EQ(ids(events::load(2)), (std::vector<std::string>{"c", "b"}));
+    EXPECT_EQ(ids(events::load(500)), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_TRUE(events::load(0).empty());
+}
+
+TEST_F(EventsLog, LineEndings) {
+    write_file(log(), line("a", 1) + "\r\n" + line("b", 2) + "\r\n" + line("c", 3));
+    EXPECT_EQ(ids(events::load(10)), (std::vector<std::string>{"c", "b", "a"}));
+    write_file(log(), "\n\n" + line("a", 1) + "\n\n");
+    EXPECT_EQ(ids(events::load(10)), (std::vector<std::string>{"a"}));
+}
+
+TEST_F(EventsLog, DamagedLinesAreSkippedOneByOne) {
+    std::string cut = line("x", 9).substr(0, 20);
+    write_file(log(), line("a", 1) + "\n\n{}\n" + cut + "\n" + line("b", 2) + "\n" +
+                          "{\"id\":\"\xff\xfe\",\"ts\":1,\"camera_id\":\"c\",\"code\":\"k\"}\n" +
+                          "{\"id\":\"d\",\"ts\":1,\"camera_id\":\"c\",\"code\":\"Movimento \xe9\"}\n" +
+                          R"({"id":"e","ts":5,"camera_id":"c","code":"k","more":1})" + "\n" +
+                          R"({"id":"f","ts":5,"camera_id":"c","code":"k","thumb":true})" + "\n" + line("g", 7));
+    auto evs = events::load(100);
+    EXPECT_EQ(ids(evs), (std::vector<std::string>{"g", "f", "e", "b", "a"}));
+    EXPECT_TRUE(evs[1].thumb);
+    EXPECT_FALSE(evs[2].thumb);
+}
+
+TEST_F(EventsLog, MissingOrUnreadableLogGivesNothing) {
+    EXPECT_TRUE(events::load(10).empty());
+    fs::create_directories(log());
+    EXPECT_TRUE(events::load(10).empty());
+}
+
+TEST_F(EventsLog, AppendCreatesTheLogWithOneLine) {
+    Event e{"0123456789ab", 1700000000, "c1", "VideoMotion", true};
+    events::append(e);
+    EXPECT_EQ(read_file(log()), events::to_json(e) + "\n");
+    events::append(Event{"n2", 5, "c1", "VideoLoss", false});
+    auto evs = events::load(10);
+    ASSERT_EQ(evs.size(), 2u);
+    EXPECT_EQ(evs[0].id, "n2");
+    EXPECT_EQ(evs[1], e);
+}
+
+TEST_F(EventsLog, AppendFailureIsSilent) {
+    fs::create_directories(log());
+    events::append(Event{"a", 1, "c", "k", false});
+    EXPECT_TRUE(fs::is_directory(log()));
+}
+
+TEST_F(EventsLog, ConcurrentAppendsNeverMixWithinALine) {
+    constexpr int kThreads = 8;
+    constexpr int kEach = 150;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            // Long lines make a torn or interleaved write likely to show.
+            std::string code(6000, static_cast<char>('a' + t));
+            for (int i = 0; i < kEach; ++i)
+                events::append(Event{std::to_string(t) + "-" + std::to_string(i), static_cast<uint64_t>(i), "c", code, false});
+        });
+    for (auto& th : threads) th.join();
+    std::string text = read_file(log());
+    size_t lines = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t nl = text.find('\n', pos);
+        ASSERT_NE(nl, std::string::npos);
+        auto e = events::from_json(std::string_view(text).substr(pos, nl - pos));
+        ASSERT_TRUE(e.ok()) << "line " << lines;
+        EXPECT_EQ(e->code, std::string(6000, e->id[0] - '0' + 'a'));
+        ++lines;
+        pos = nl + 1;
+    }
+    EXPECT_EQ(lines, size_t(kThreads * kEach));
+    EXPECT_EQ(events::load(100000).size(), size_t(kThreads * kEach));
+}
+
+TEST_F(EventsLog, ThumbPath) {
+    Event e{"0123456789ab", 1, "c", "k", false};
+    auto p = e.thumb_path();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(*p, home.data() / "events" / "0123456789ab.jpg");
+    EXPECT_TRUE(fs::is_directory(home.data() / "events"));
+    EXPECT_FALSE(fs::exists(*p));
+}
+
+TEST_F(EventsLog, IdsThatCouldLeaveTheFolderGetNoSnapshotPath) {
+    const std::string bad[] = {"../../config", "a/b", "a\\b", "..", std::string("ab\0c", 4)};
+    for (const auto& id : bad) EXPECT_EQ((Event{id, 1, "c", "k", true}).thumb_path(), std::nullopt) << id;
+    // Such records still load from the log.
+    write_file(log(), R"({"id":"../../x","ts":1,"camera_id":"c","code":"k","thumb":true})" "\n" + line("ok", 2));
+    auto evs = events::load(10);
+    ASSERT_EQ(evs.size(), 2u);
+    EXPECT_EQ(evs[1].id, "../../x");
+    EXPECT_EQ(evs[1].thumb_path(), std::nullopt);
+}

@@ -1,0 +1,80 @@
+// Runs one test case of the current test program again in a child process,
+// with changed environment variables and optionally inside a wrapper command
+// (for example a private session bus with its own keyring). libsecret keeps
+// one connection per process, so tests that need another bus run this way.
+#pragma once
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace testing_support {
+
+// Set in the child: the test body then does the child's part.
+inline bool in_child() { return std::getenv("TARVO_TEST_CHILD") != nullptr; }
+
+// A private session bus with an unlocked gnome-keyring for `command`.
+inline std::vector<std::string> private_keyring_session() {
+    return {"dbus-run-session", "--", "sh", "-c",
+            "eval \"$(printf '\\n' | gnome-keyring-daemon --unlock --components=secrets)\"; exec \"$@\"", "sh"};
+}
+
+// Runs this program with a filter selecting the current test; true when the
+// child ran that one test and it passed.
+inline ::testing::AssertionResult run_in_child(const std::map<std::string, std::string>& env_changes,
+                                               const std::vector<std::string>& wrapper = {}) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::string report = ::testing::TempDir() + "tarvo-child-" + std::to_string(::getpid()) + ".json";
+    std::string output = "--gtest_output=json:" + report;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view v(*e);
+        std::string name(v.substr(0, v.find('=')));
+        if (env_changes.count(name) || name.starts_with("GTEST_")) continue;
+        env.emplace_back(v);
+    }
+    for (const auto& [k, v] : env_changes) env.push_back(k + "=" + v);
+    env.push_back("TARVO_TEST_CHILD=1");
+
+    std::vector<std::string> args = wrapper;
+    args.insert(args.end(), {self, filter, output});
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return ::testing::AssertionFailure() << "cannot start " << argv[0];
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return ::testing::AssertionFailure() << "waitpid failed";
+    std::ifstream in(report);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(report.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return ::testing::AssertionFailure() << "child failed: " << text.str();
+    if (text.str().find("\"tests\": 1") == std::string::npos ||
+        text.str().find("\"failures\": 0") == std::string::npos)
+        return ::testing::AssertionFailure() << "child did not run the test: " << text.str();
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace testing_support
