@@ -1,0 +1,34 @@
+#include "stream/probe.h"
+
+// GCC 12 reports a false mismatch on coroutine frames allocated by Asio.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <chrono>
+
+#include <boost/asio/this_coro.hpp>
+
+#include "platform/async/timeout.h"
+#include "platform/rtsp/session.h"
+#include "platform/rtsp/url.h"
+#include "stream/session_options.h"
+
+namespace stream {
+
+boost::asio::awaitable<tarvo::Result<std::string>> probe(StreamSpec spec) {
+    auto target = tarvo::rtsp::parse_target(spec.url);
+    if (!target) co_return target.error().context("URL inválida");
+    auto options = session_options(spec);
+    auto ex = co_await boost::asio::this_coro::executor;
+    auto described = co_await tarvo::async::with_timeout(
+        std::chrono::seconds(6), tarvo::rtsp::Session::describe(ex, spec.url, std::move(options)), "timeout");
+    if (!described) co_return described.error();
+    for (const auto& s : (*described)->streams()) {
+        if (s.media != "video" || (s.encoding != "h264" && s.encoding != "h265")) continue;
+        std::string name = s.encoding == "h264" ? "H264" : "H265";
+        if (!s.params) co_return name;
+        co_return name + " " + std::to_string(s.params->width) + "x" + std::to_string(s.params->height);
+    }
+    co_return tarvo::Error("sem stream H.264/H.265");
+}
+
+}  // namespace stream
