@@ -133,3 +133,14 @@ TEST_F(StoreFile, NewFileHonoursTheCreationMask) {
     ASSERT_EQ(::stat(config().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+TEST_F(StoreFile, FolderInPlaceOfTheFileIsNotMovedAside) {
+    fs::create_directories(config());
+    store::Store s = store::Store::load(kc);
+    EXPECT_EQ(s, store::Store{});
+    testing_support::LogCapture log(tarvo::log::store());
+    s.save();
+    EXPECT_TRUE(fs::is_directory(config()));
+    EXPECT_FALSE(fs::exists(home.data() / "config.json.bad"));
+    EXPECT_EQ(log.text(), "error tarvo::store: falha ao salvar " + config().string() + "\n");
+}
