@@ -39,7 +39,7 @@ private:
     std::vector<const boost::json::value*> slots_;
 };
 
-// Readers of single values; `what` names the value in error texts.
+// Readers of single values, by the same rules.
 tarvo::Result<std::string> read_text(const boost::json::value& v);
 tarvo::Result<std::uint64_t> read_unsigned(const boost::json::value& v, std::uint64_t max);
 tarvo::Result<float> read_real(const boost::json::value& v);
