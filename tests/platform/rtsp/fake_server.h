@@ -21,7 +21,7 @@ namespace tarvo::rtsp::testing {
 
 class FakeConnection {
 public:
-    explicit FakeConnection(int fd) : fd_(fd) {
+    FakeConnection(int fd, std::mutex& raw_mutex, std::string& raw) : raw_mutex(raw_mutex), raw(raw), fd_(fd) {
         timeval tv{10, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }
@@ -69,13 +69,17 @@ public:
         f.append(payload.begin(), payload.end());
         return send(f);
     }
+    // Ends the connection, waking a read() blocked on another thread.
+    void shutdown() {
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    }
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
 
-    std::mutex raw_mutex;
-    std::string raw;  // every byte the client sent
+    std::mutex& raw_mutex;
+    std::string& raw;  // every byte clients sent, shared by the server's connections
 
 private:
     int fd_;
@@ -101,11 +105,8 @@ public:
                 int c = ::accept(fd_, nullptr, nullptr);
                 if (c < 0) return;
                 ++accepted_;
-                FakeConnection conn(c);
+                FakeConnection conn(c, mutex_, raw_);
                 script_(conn);
-                std::lock_guard lock(conn.raw_mutex);
-                std::lock_guard l2(mutex_);
-                raw_ += conn.raw;
             }
         });
     }
@@ -118,7 +119,7 @@ public:
         return "rtsp://127.0.0.1:" + std::to_string(port_) + path;
     }
     int accepted() const { return accepted_; }
-    // Everything clients sent on finished connections.
+    // Everything clients sent so far.
     std::string raw() const {
         std::lock_guard lock(mutex_);
         return raw_;

@@ -239,6 +239,13 @@ TEST(Live, BasicAndDigestWithRightAndWrongPasswords) {
         auto ok = describe(server->url(), {.creds = Credentials{"admin", "s3cr3t!"}});
         ASSERT_TRUE(ok) << ok.error().text();
         EXPECT_EQ((*ok)->streams()[0].encoding, "h264");
+        {
+            // credentials written in the URL are used (and taken out of it)
+            std::string url = server->url();
+            url.insert(std::string("rtsp://").size(), "admin:s3cr3t%21@");
+            auto in_url = describe(url);
+            EXPECT_TRUE(in_url) << in_url.error().text();
+        }
         if (auth == "digest") {  // every request after DESCRIBE is authorised too
             auto r = play(**ok, 0, 1.0);
             EXPECT_EQ(r.error, "");
@@ -257,11 +264,6 @@ TEST(Live, BasicAndDigestWithRightAndWrongPasswords) {
         ASSERT_FALSE(none);
         EXPECT_NE(none.error().text().find("401"), std::string::npos);
 
-        // credentials written in the URL are used, not sent in it
-        std::string url = server->url();
-        url.insert(std::string("rtsp://").size(), "admin:s3cr3t%21@");
-        auto in_url = describe(url);
-        EXPECT_TRUE(in_url) << in_url.error().text();
     }
 }
 

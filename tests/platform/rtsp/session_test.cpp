@@ -1,0 +1,287 @@
+// The session against a scripted peer: what real cameras do that the
+// GStreamer server does not.
+#include "platform/rtsp/session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/rtsp/auth.h"
+#include "platform/rtsp/fake_server.h"
+#include "platform/rtsp/run.h"
+
+namespace tarvo::rtsp {
+namespace {
+
+namespace asio = boost::asio;
+using asio::awaitable;
+using testing::FakeConnection;
+using testing::FakeServer;
+using testing::Loop;
+
+const char* kSdp =
+    "v=0\r\ns=cam\r\na=control:*\r\n"
+    "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:trackID=0\r\n"
+    "m=audio 0 RTP/AVP 8\r\na=control:trackID=1\r\n";
+
+std::vector<uint8_t> rtp(uint16_t seq, uint32_t ts, bool marker, std::vector<uint8_t> payload) {
+    std::vector<uint8_t> b = {0x80, static_cast<uint8_t>((marker ? 0x80 : 0) | 96), static_cast<uint8_t>(seq >> 8),
+                              static_cast<uint8_t>(seq), static_cast<uint8_t>(ts >> 24), static_cast<uint8_t>(ts >> 16),
+                              static_cast<uint8_t>(ts >> 8), static_cast<uint8_t>(ts), 1, 2, 3, 4};
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+// DESCRIBE, SETUP and PLAY answered plainly; returns the SETUP request.
+std::optional<Message> handshake(FakeConnection& c, std::string session = "S1;timeout=60",
+                                 std::string transport = "RTP/AVP/TCP;unicast;interleaved=0-1") {
+    auto d = c.read();
+    if (!d) return std::nullopt;
+    c.reply(*d, "200 OK", {"Content-Base: rtsp://127.0.0.1/cam/realmonitor?channel=1&subtype=0/", "Content-Type: application/sdp"}, kSdp);
+    auto s = c.read();
+    if (!s) return std::nullopt;
+    c.reply(*s, "200 OK", {"Session: " + session, "Transport: " + transport});
+    auto p = c.read();
+    if (!p) return std::nullopt;
+    c.reply(*p, "200 OK", {"Session: S1"});
+    return s;
+}
+
+struct Collected {
+    std::string error;
+    bool ended = false;
+    std::vector<Item> items;
+};
+
+Collected collect(Loop& loop, Session& s, size_t max_items) {
+    return loop.run([&](asio::any_io_executor) -> awaitable<Collected> {
+        Collected out;
+        if (auto r = co_await s.setup(0); !r) {
+            out.error = r.error().text();
+            co_return out;
+        }
+        if (auto r = co_await s.play(); !r) {
+            out.error = r.error().text();
+            co_return out;
+        }
+        while (out.items.size() < max_items) {
+            auto item = co_await s.next();
+            if (!item) {
+                out.error = item.error().text();
+                co_return out;
+            }
+            if (!*item) {
+                out.ended = true;
+                co_return out;
+            }
+            out.items.push_back(std::move(**item));
+        }
+        co_return out;
+    });
+}
+
+Result<std::unique_ptr<Session>> describe(Loop& loop, const std::string& url, SessionOptions o = {}) {
+    return loop.run([&](asio::any_io_executor ex) { return Session::describe(ex, url, o); });
+}
+
+TEST(Session, DigestWithQopAndNoCredentialsOnTheWire) {
+    std::string seen_setup_url;
+    bool all_authorised = true;
+    FakeServer server([&](FakeConnection& c) {
+        auto first = c.read();
+        if (!first) return;
+        c.reply(*first, "401 Unauthorized",
+                {R"(WWW-Authenticate: Basic realm="cam")",
+                 R"(WWW-Authenticate: Digest realm="cam", nonce="n0nce", qop="auth", opaque="op")"});
+        for (int i = 0; i < 3; ++i) {
+            auto req = c.read();
+            if (!req) return;
+            auto authz = req->header("Authorization");
+            // check the response value against our own computation
+            Challenge ch{Challenge::Scheme::Digest, "cam", "n0nce", "op", "", true};
+            std::string a = authz ? std::string(*authz) : "";
+            auto cn = a.find("cnonce=\"");
+            auto nc = a.find("nc=");
+            if (!authz || cn == std::string::npos || nc == std::string::npos) {
+                all_authorised = false;
+            } else {
+                std::string cnonce = a.substr(cn + 8, a.find('"', cn + 8) - cn - 8);
+                std::string ncv = a.substr(nc + 3, 8);
+                std::string ha1 = md5_hex("admin:cam:pa:ss");
+                std::string ha2 = md5_hex(req->method + ":" + req->uri);
+                std::string want = md5_hex(ha1 + ":n0nce:" + ncv + ":" + cnonce + ":auth:" + ha2);
+                if (a.find("response=\"" + want + "\"") == std::string::npos) all_authorised = false;
+            }
+            if (req->method == "DESCRIBE") {
+                c.reply(*req, "200 OK", {"Content-Base: " + req->uri + "/", "Content-Type: application/sdp"}, kSdp);
+            } else if (req->method == "SETUP") {
+                seen_setup_url = req->uri;
+                c.reply(*req, "200 OK", {"Session: S1", "Transport: RTP/AVP/TCP;interleaved=0-1"});
+            } else {
+                c.reply(*req, "200 OK", {"Session: S1"});
+            }
+        }
+        c.read();
+    });
+    Loop loop;
+    std::string url = server.url();
+    url.insert(7, "admin:pa%3Ass@");  // credentials in the URL
+    auto s = describe(loop, url);
+    ASSERT_TRUE(s) << s.error().text();
+    auto got = collect(loop, **s, 0);
+    EXPECT_EQ(got.error, "");
+    s = Result<std::unique_ptr<Session>>(Error("dropped"));
+    EXPECT_TRUE(all_authorised);
+    EXPECT_EQ(seen_setup_url, server.url() + "/trackID=0");
+    std::string raw = server.raw();
+    EXPECT_EQ(raw.find("pa:ss"), std::string::npos);
+    EXPECT_EQ(raw.find("admin:"), std::string::npos);
+    EXPECT_NE(raw.find("User-Agent: Tarvo"), std::string::npos);
+}
+
+TEST(Session, AuthenticationFailureAndServerThatClosesAfter401) {
+    FakeServer server([](FakeConnection& c) {
+        auto req = c.read();
+        if (!req) return;
+        // first connection: challenge and close; second: refuse again
+        c.reply(*req, "401 Unauthorized", {R"(WWW-Authenticate: Basic realm="x")", "Connection: close"});
+    });
+    Loop loop;
+    auto s = describe(loop, server.url(), {.creds = Credentials{"u", "hunter2"}});
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().text(), "RTSP DESCRIBE: 401 Unauthorized");
+    EXPECT_EQ(server.accepted(), 2);
+}
+
+TEST(Session, ItemsKeepAliveAndCleanEnd) {
+    std::vector<std::string> methods;
+    FakeServer server([&](FakeConnection& c) {
+        if (!handshake(c, "S1;timeout=1", "RTP/AVP/TCP;unicast;interleaved=4-5")) return;
+        std::thread reader([&] {
+            while (auto r = c.read()) {
+                if (r->response) continue;
+                methods.push_back(r->method);
+                c.reply(*r, r->method == "GET_PARAMETER" ? "405 Method Not Allowed" : "200 OK");
+            }
+        });
+        uint16_t seq = 0;
+        for (int i = 0; i < 25; ++i) {  // 2.5 s of data
+            c.interleaved(4, rtp(seq++, 3600 * i, true, {0x65, 0x88, static_cast<uint8_t>(i)}));
+            if (i == 3) seq += 2;       // two packets lost
+            if (i == 5) c.interleaved(5, {0x80, 200, 0, 6, 0, 0, 0, 0});
+            if (i == 6) c.interleaved(9, {1, 2, 3});  // never set up
+            if (i == 7) c.send("OPTIONS * RTSP/1.0\r\nCSeq: 77\r\n\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        c.shutdown();
+        reader.join();
+    });
+    Loop loop;
+    auto s = describe(loop, server.url());
+    ASSERT_TRUE(s) << s.error().text();
+    auto got = collect(loop, **s, 1000);
+    EXPECT_EQ(got.error, "");
+    EXPECT_TRUE(got.ended);
+    size_t frames = 0, rtcp = 0, unknown = 0;
+    uint32_t loss = 0;
+    for (const auto& item : got.items) {
+        if (auto* f = std::get_if<VideoFrame>(&item)) {
+            ++frames;
+            loss += f->loss;
+            EXPECT_TRUE(f->random_access);
+            EXPECT_EQ(f->data.size(), 7u);
+        } else {
+            auto& o = std::get<OtherItem>(item);
+            if (o.kind == OtherItem::Kind::Rtcp) ++rtcp;
+            if (o.kind == OtherItem::Kind::UnknownChannel) ++unknown;
+        }
+    }
+    EXPECT_EQ(frames, 24u);  // the frame after the gap is dropped
+    EXPECT_EQ(loss, 2u);
+    EXPECT_EQ(rtcp, 1u);
+    EXPECT_EQ(unknown, 1u);
+    // keep-alive every 0.5 s: GET_PARAMETER refused, then OPTIONS
+    s = Result<std::unique_ptr<Session>>(Error("dropped"));
+    ASSERT_GE(methods.size(), 3u);
+    EXPECT_EQ(methods[0], "GET_PARAMETER");
+    EXPECT_EQ(methods[1], "OPTIONS");
+    EXPECT_EQ(methods[2], "OPTIONS");
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "GET_PARAMETER"), 1);
+    // the server's own OPTIONS request was answered
+    EXPECT_NE(server.raw().find("RTSP/1.0 200 OK\r\nCSeq: 77"), std::string::npos);
+}
+
+TEST(Session, TeardownSentWhenDropped) {
+    std::optional<Message> last;
+    FakeServer server([&](FakeConnection& c) {
+        if (!handshake(c)) return;
+        while (auto r = c.read()) last = r;
+    });
+    Loop loop;
+    {
+        auto s = describe(loop, server.url());
+        ASSERT_TRUE(s) << s.error().text();
+        auto got = collect(loop, **s, 0);
+        EXPECT_EQ(got.error, "");
+    }
+    server.~FakeServer();
+    new (&server) FakeServer([](FakeConnection&) {});
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->method, "TEARDOWN");
+    EXPECT_EQ(last->header("Session"), "S1");
+}
+
+TEST(Session, HostileAndBrokenServers) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeConnection&)> script;
+        const char* want;  // in the error text
+    };
+    const Case cases[] = {
+        {"huge body", [](FakeConnection& c) { if (auto r = c.read()) c.send("RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 900000000\r\n\r\n"); }, "longo demais"},
+        {"endless header", [](FakeConnection& c) {
+             if (!c.read()) return;
+             c.send("RTSP/1.0 200 OK\r\nCSeq: 1\r\n");
+             std::string line = "X-Junk: " + std::string(2000, 'j') + "\r\n";
+             for (int i = 0; i < 2000 && c.send(line); ++i) {}
+         }, "longo demais"},
+        {"closes at once", [](FakeConnection& c) { c.close(); }, "encerrada"},
+        {"not RTSP", [](FakeConnection& c) { if (c.read()) c.send("HTTP/1.1 400 Bad Request\r\n\r\n"); }, "inválida"},
+        {"not found", [](FakeConnection& c) { if (auto r = c.read()) c.reply(*r, "404 Stream Not Found"); }, "RTSP DESCRIBE: 404 Stream Not Found"},
+    };
+    for (const auto& c : cases) {
+        FakeServer server(c.script);
+        Loop loop;
+        auto s = describe(loop, server.url());
+        ASSERT_FALSE(s) << c.name;
+        EXPECT_NE(s.error().text().find(c.want), std::string::npos) << c.name << ": " << s.error().text();
+    }
+}
+
+TEST(Session, SetupErrorsAndInterruptedStream) {
+    FakeServer server([](FakeConnection& c) {
+        auto d = c.read();
+        if (!d) return;
+        c.reply(*d, "200 OK", {"Content-Type: application/sdp"}, kSdp);
+        auto s = c.read();
+        if (!s) return;
+        c.reply(*s, "200 OK", {"Session: S9"});
+        auto p = c.read();
+        if (!p) return;
+        c.reply(*p, "200 OK");
+        c.send(std::string("$\x00\x01\x00", 4) + "partial");  // cut inside a packet
+        c.close();
+    });
+    Loop loop;
+    auto s = describe(loop, server.url());
+    ASSERT_TRUE(s) << s.error().text();
+    auto bad = loop.run([&](asio::any_io_executor) { return (*s)->setup(7); });
+    EXPECT_FALSE(bad);
+    auto got = collect(loop, **s, 10);
+    EXPECT_FALSE(got.ended);
+    EXPECT_NE(got.error.find("no meio"), std::string::npos) << got.error;
+}
+
+}  // namespace
+}  // namespace tarvo::rtsp
