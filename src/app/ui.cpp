@@ -1,6 +1,8 @@
 #include "app/ui.h"
 
+#include <QEvent>
 #include <QFont>
+#include <QPointer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -9,8 +11,28 @@
 #include <QScreen>
 
 #include "app/icons.h"
+#include "app/tarvo.h"
 
 namespace app {
+
+namespace {
+
+// Writes the root view's pending save when its window gets the close event.
+class SaveOnClose : public QObject {
+public:
+    SaveOnClose(Tarvo* tarvo, QObject* parent) : QObject(parent), tarvo_(tarvo) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close && tarvo_) tarvo_->flush_save();
+        return false;
+    }
+
+private:
+    QPointer<Tarvo> tarvo_;
+};
+
+}  // namespace
 
 void init_ui(QGuiApplication& app) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -34,6 +56,15 @@ QQuickWindow* open_window(QQmlApplicationEngine& engine, const QString& componen
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constLast());
     if (!window) return nullptr;
     show_window(window);
+    return window;
+}
+
+QQuickWindow* open_main_window(QQmlApplicationEngine& engine, Tarvo& tarvo) {
+    QQuickWindow* window =
+        open_window(engine, QStringLiteral("Main"), {{QStringLiteral("tarvo"), QVariant::fromValue(&tarvo)}});
+    if (!window) return nullptr;
+    window->installEventFilter(new SaveOnClose(&tarvo, window));
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &tarvo, [&tarvo] { tarvo.flush_save(); });
     return window;
 }
 

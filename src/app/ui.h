@@ -10,6 +10,8 @@ class QQuickWindow;
 
 namespace app {
 
+class Tarvo;
+
 // The window's fixed measures, in logical pixels.
 inline constexpr int window_width = 1440;
 inline constexpr int window_height = 900;
@@ -28,6 +30,11 @@ void init_engine(QQmlEngine& engine);
 // shows it. Returns null when loading failed (the engine has printed why).
 QQuickWindow* open_window(QQmlApplicationEngine& engine, const QString& component,
                           const QVariantMap& properties = {});
+
+// The program's window hosting the root view. Closing it writes a pending
+// debounced save before anything else happens, so a change made just before
+// quitting is kept.
+QQuickWindow* open_main_window(QQmlApplicationEngine& engine, Tarvo& tarvo);
 
 // Gives a loaded window its size limits and title, centres it on the primary
 // screen at 1440 x 900 and shows it.

@@ -1,12 +1,21 @@
-// Start-up until the window exists: logging, then the configuration.
-#include <cstdio>
+// Start-up: logging, the application, the window with the root view.
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
 
+#include "app/tarvo.h"
+#include "app/ui.h"
 #include "platform/log.h"
-#include "store/store.h"
 
-int main() {
+int main(int argc, char** argv) {
     tarvo::log::init();
-    store::Store s = store::Store::load();
-    std::printf("Tarvo: %zu câmeras, %zu dashboards encontrados\n", s.cameras.size(), s.dashboards.size());
-    return 0;
+
+    QGuiApplication application(argc, argv);
+    app::init_ui(application);
+
+    // The root view outlives the engine whose bindings read it.
+    std::unique_ptr<app::Tarvo> tarvo = app::Tarvo::create();
+    QQmlApplicationEngine engine;
+    app::init_engine(engine);
+    if (!app::open_main_window(engine, *tarvo)) return 1;
+    return application.exec();
 }

@@ -1,0 +1,81 @@
+import QtQuick
+import Tarvo
+import QtQuick.Layouts
+
+// One camera: header with the way back, the name and address, and the edit
+// button. The live picture and its zoom buttons come with the video view.
+Item {
+    id: page
+    objectName: "page-camera"
+    required property RootView tarvo
+    readonly property var cam: tarvo.camera(tarvo.pageId)
+    readonly property bool found: cam.id !== undefined
+
+    Text {
+        objectName: "camera-not-found"
+        visible: !page.found
+        x: 1.5 * Theme.rem
+        y: 1.5 * Theme.rem
+        text: "Câmera não encontrada"
+        color: Theme.muted
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.rem
+    }
+
+    ColumnLayout {
+        visible: page.found
+        anchors.fill: parent
+        spacing: 0
+
+        PageHeader {
+            Layout.fillWidth: true
+            tarvo: page.tarvo
+            titleComponent: RowLayout {
+                spacing: 0.5 * Theme.rem
+                TButton {
+                    objectName: "back"
+                    variant: "ghost"
+                    size: "small"
+                    iconName: "chevron-left"
+                    tooltip: "Voltar (Esc)"
+                    onClicked: page.tarvo.go(RootView.Cameras)
+                }
+                Text {
+                    objectName: "camera-name"
+                    text: page.found ? page.cam.name : ""
+                    elide: Text.ElideRight
+                    Layout.maximumWidth: implicitWidth
+                    Layout.fillWidth: true
+                    color: Theme.text
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.rem
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    objectName: "camera-address"
+                    text: page.found ? page.cam.host + " · canal " + page.cam.channel : ""
+                    color: Theme.muted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 0.75 * Theme.rem
+                    font.weight: Font.Normal
+                }
+                Item { Layout.fillWidth: true }
+            }
+            TButton {
+                objectName: "cam-edit"
+                variant: "ghost"
+                size: "small"
+                iconName: "pencil"
+                tooltip: "Editar câmera"
+                onClicked: page.tarvo.open_dialog(page.tarvo.pageId)
+            }
+        }
+
+        Item {
+            objectName: "page-body"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 0
+        }
+    }
+}

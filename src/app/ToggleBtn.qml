@@ -1,0 +1,12 @@
+import QtQuick
+import Tarvo
+
+// The button that shows or hides the sidebar, like the ToggleSidebar keys.
+TButton {
+    required property RootView tarvo
+    variant: "ghost"
+    size: "small"
+    iconName: "panel-left"
+    tooltip: "Mostrar/ocultar barra lateral (⌃⌘S)"
+    onClicked: tarvo.toggle_sidebar()
+}

@@ -1,0 +1,60 @@
+#include "app_fixture.h"
+
+#include <QTest>
+
+#include "app/ui.h"
+#include "ui_support.h"
+
+namespace tarvo_test {
+
+store::Camera camera(std::string id, std::string name, std::string host, std::uint32_t channel) {
+    store::Camera c;
+    c.id = std::move(id);
+    c.name = std::move(name);
+    c.host = std::move(host);
+    c.rtsp_port = 554;
+    c.http_port = 80;
+    c.user = "admin";
+    c.channel = channel;
+    return c;
+}
+
+store::Dashboard dashboard(std::string id, std::string name) {
+    store::Dashboard d;
+    d.id = std::move(id);
+    d.name = std::move(name);
+    return d;
+}
+
+store::Store saved_and_loaded(store::Store s) {
+    s.save();
+    return store::Store::load(std::make_shared<NoKeychain>());
+}
+
+void RootWindow::open(store::Store s) {
+    qt_app();
+    tarvo = std::make_unique<app::Tarvo>(std::move(s));
+    engine = std::make_unique<QQmlApplicationEngine>();
+    app::init_engine(*engine);
+    window = app::open_main_window(*engine, *tarvo);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void RootWindow::TearDown() {
+    engine.reset();
+    tarvo.reset();
+}
+
+QQuickItem* RootWindow::item(const QString& name) { return find(window, name); }
+
+bool RootWindow::shown(const QString& name) { return tarvo_test::shown(window, name); }
+
+void RootWindow::click(const QString& name) {
+    QQuickItem* it = item(name);
+    ASSERT_NE(it, nullptr) << name.toStdString();
+    tarvo_test::click(window, it);
+}
+
+}  // namespace tarvo_test

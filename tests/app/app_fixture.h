@@ -1,0 +1,71 @@
+// A private HOME per test and ready-made configurations for the root view.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/tarvo.h"
+#include "platform/keychain/keychain.h"
+#include "store/store.h"
+
+namespace tarvo_test {
+
+// Points HOME (and so the data folder) at a fresh folder for the test's life.
+class TempHome {
+public:
+    TempHome() {
+        if (const char* old = std::getenv("HOME")) old_ = old;
+        ::setenv("HOME", dir_.path().toUtf8().constData(), 1);
+    }
+    ~TempHome() {
+        if (old_) ::setenv("HOME", old_->c_str(), 1);
+    }
+    std::string data_dir() const { return dir_.path().toStdString() + "/Library/Application Support/Tarvo"; }
+
+private:
+    QTemporaryDir dir_;
+    std::optional<std::string> old_;
+};
+
+// A keychain that holds nothing and accepts everything, so tests never reach
+// the desktop's Secret Service.
+class NoKeychain : public tarvo::keychain::Keychain {
+public:
+    tarvo::keychain::ReadResult read(std::string_view, std::string_view) override {
+        return {{tarvo::keychain::kItemNotFound, "not found"}, {}};
+    }
+    tarvo::keychain::Status write(std::string_view, std::string_view, std::string_view) override { return {}; }
+    tarvo::keychain::Status remove(std::string_view, std::string_view) override { return {}; }
+};
+
+store::Camera camera(std::string id, std::string name, std::string host = "192.168.0.10",
+                     std::uint32_t channel = 1);
+store::Dashboard dashboard(std::string id, std::string name);
+
+// Writes `s` as the configuration file and loads it back the way the program
+// does (with a keychain that holds nothing).
+store::Store saved_and_loaded(store::Store s);
+
+// The program's window over a root view built on `s`.
+class RootWindow : public ::testing::Test {
+protected:
+    void open(store::Store s);
+    void TearDown() override;
+
+    QQuickItem* item(const QString& name);
+    bool shown(const QString& name);
+    void click(const QString& name);
+
+    TempHome home;
+    std::unique_ptr<app::Tarvo> tarvo;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+};
+
+}  // namespace tarvo_test
