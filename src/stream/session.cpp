@@ -1,0 +1,179 @@
+#include "stream/session.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/cancellation_type.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "decoder/decoder.h"
+#include "platform/async/timeout.h"
+#include "platform/log.h"
+#include "platform/rtsp/session.h"
+#include "platform/rtsp/url.h"
+#include "stream/session_options.h"
+
+namespace stream {
+
+namespace {
+
+using tarvo::Error;
+using tarvo::Result;
+
+std::atomic<ArrivalProbe> g_arrival_probe{nullptr};
+
+// The first stream of the description that is H.264 or H.265 video.
+std::optional<size_t> choose_stream(const std::vector<tarvo::rtsp::StreamInfo>& streams) {
+    for (size_t i = 0; i < streams.size(); ++i) {
+        const auto& s = streams[i];
+        if (s.media == "video" && (s.encoding == "h264" || s.encoding == "h265")) return i;
+    }
+    return std::nullopt;
+}
+
+decoder::Parameters decoder_parameters(const tarvo::rtsp::VideoParams& p) {
+    return decoder::Parameters{p.codec, p.vps, p.sps, p.pps};
+}
+
+// The URL as it may appear in a log: without user-info, even in a URL that
+// does not parse, and cut before its query. Everything up to the last "@"
+// after the scheme goes: user-info always ends there, and a path holding
+// "@" is rare enough to be shortened in a log line.
+std::string log_url(std::string_view url) {
+    std::string out(url);
+    if (auto scheme = out.find("://"); scheme != std::string::npos) {
+        if (auto at = out.rfind('@'); at != std::string::npos && at > scheme) out.erase(scheme + 3, at - scheme - 2);
+    } else if (auto at = out.rfind('@'); at != std::string::npos) {
+        out.erase(0, at + 1);
+    }
+    return out.substr(0, out.find('?'));
+}
+
+std::string exception_text(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "erro desconhecido";
+    }
+}
+
+}  // namespace
+
+void set_arrival_probe(ArrivalProbe probe) { g_arrival_probe.store(probe); }
+
+boost::asio::awaitable<Result<void>> play(const StreamSpec& spec, const std::shared_ptr<FrameSlot>& slot,
+                                          Timing timing) {
+    if (auto target = tarvo::rtsp::parse_target(spec.url); !target) {
+        co_return target.error().context("URL inválida");
+    }
+    auto options = session_options(spec);
+    auto executor = co_await boost::asio::this_coro::executor;
+
+    // Declared before the decoder, so the decoder goes first on every way
+    // out (also when the task is aborted): its last pictures reach the slot,
+    // then the RTSP session is torn down.
+    std::unique_ptr<tarvo::rtsp::Session> session;
+    {
+        auto described = co_await tarvo::async::with_timeout(
+            timing.describe, tarvo::rtsp::Session::describe(executor, spec.url, std::move(options)),
+            "timeout no DESCRIBE");
+        if (!described) co_return described.error();
+        session = std::move(described.value());
+    }
+
+    auto index = choose_stream(session->streams());
+    if (!index) co_return Error("sem stream H.264/H.265");
+    if (auto r = co_await session->setup(*index); !r) co_return r.error();
+    if (auto r = co_await session->play(); !r) co_return r.error();
+
+    std::optional<decoder::Decoder> decoder;
+    std::int64_t submitted = 0;  // access units handed to the current decoder
+    auto& log = tarvo::log::stream();
+
+    for (;;) {
+        auto next = co_await tarvo::async::with_timeout(timing.item, session->next(), "sem dados há 10s");
+        if (!next) co_return next.error();
+        if (!next.value()) break;  // clean end of the stream
+        auto* frame = std::get_if<tarvo::rtsp::VideoFrame>(&*next.value());
+        if (frame == nullptr) continue;  // audio, RTCP and the like
+
+        ArrivalProbe probe = g_arrival_probe.load(std::memory_order_relaxed);
+        auto received = probe ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+
+        if (frame->params_changed) decoder.reset();
+        if (!decoder) {
+            if (!frame->random_access) continue;  // nothing to decode until a key frame
+            const auto& params = session->params();
+            if (!params) continue;
+            auto created = decoder::Decoder::create(decoder_parameters(*params), slot);
+            if (!created) co_return created.error();
+            decoder.emplace(std::move(created.value()));
+            submitted = 0;
+        }
+
+        if (frame->loss > 0 && log.should_log(spdlog::level::debug)) {
+            log.debug("perda de {} pacotes", frame->loss);
+        }
+        if (auto r = decoder->submit(frame->data); !r) co_return r.error();
+        if (probe) probe(slot.get(), submitted, received);
+        ++submitted;
+        slot->set_status(Status::playing());
+    }
+
+    decoder.reset();
+    session.reset();
+    co_return Result<void>();
+}
+
+boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slot, Timing timing) {
+    auto& log = tarvo::log::stream();
+    auto delay = timing.backoff_start;
+    for (;;) {
+        slot->set_status(Status::connecting());
+
+        std::optional<Error> failure;
+        std::exception_ptr escaped;
+        try {
+            auto attempt = co_await play(spec, slot, timing);
+            if (!attempt) failure = attempt.error();
+        } catch (...) {
+            escaped = std::current_exception();
+        }
+        // Aborting the task cancels whatever the attempt waited on, which
+        // the RTSP client reports as an ordinary error: that is no failure
+        // of the stream, and the task ends here.
+        auto cancellation = co_await boost::asio::this_coro::cancellation_state;
+        if (cancellation.cancelled() != boost::asio::cancellation_type::none) {
+            throw boost::system::system_error(boost::asio::error::operation_aborted);
+        }
+        // Any other exception from a library below ends the attempt like a
+        // failure instead of ending the task.
+        if (escaped) failure = Error(exception_text(escaped));
+
+        if (failure) {
+            std::string text = failure->text();
+            if (log.should_log(spdlog::level::warn)) {
+                // Never the user-info nor the query: neither belongs in a log.
+                log.warn("{}: {}", log_url(spec.url), text);
+            }
+            slot->set_status(Status::failed(std::move(text)));
+        } else {
+            delay = timing.backoff_start;
+        }
+
+        co_await tarvo::async::sleep_for(delay);
+        delay = std::min(delay * 2, timing.backoff_cap);
+    }
+}
+
+}  // namespace stream

@@ -1,0 +1,52 @@
+// The session task of one live stream. stream::run keeps the stream alive:
+// it plays it with stream::play, and when an attempt ends it waits and
+// tries again, the wait growing 1, 2, 4, 8, 15, 15, ... seconds after
+// failures and going back to 1 second after a stream that ended cleanly.
+// It ends only when its task is aborted.
+//
+// stream::play is one attempt: DESCRIBE (at most 8 s), SETUP of the first
+// H.264/H.265 video stream over RTSP/TCP, PLAY, then every video frame to a
+// decoder whose pictures land in the slot. 10 s without any item ends it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "platform/result.h"
+#include "stream/frame_slot.h"
+#include "stream/stream_spec.h"
+
+namespace stream {
+
+// The time limits of a session. The defaults are the ones the application
+// runs with; tests shorten them.
+struct Timing {
+    std::chrono::steady_clock::duration describe = std::chrono::seconds(8);  // DESCRIBE at most
+    std::chrono::steady_clock::duration item = std::chrono::seconds(10);     // silence at most
+    std::chrono::steady_clock::duration backoff_start = std::chrono::seconds(1);
+    std::chrono::steady_clock::duration backoff_cap = std::chrono::seconds(15);
+};
+
+// The retry loop. Sets the slot's status (Connecting before every attempt,
+// Failed with the error's text after a failed one) and logs every failed
+// attempt at warn level on "tarvo::stream" as "{url before ?}: {error}".
+boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slot, Timing timing = {});
+
+// One attempt; succeeds when the stream ended cleanly. Runs on the executor
+// of the awaiting coroutine.
+boost::asio::awaitable<tarvo::Result<void>> play(const StreamSpec& spec, const std::shared_ptr<FrameSlot>& slot,
+                                                 Timing timing = {});
+
+// Measurement hook (benchmarks): when set, called on the session's thread
+// after each access unit the decoder accepted, with the slot, the unit's
+// number within the current decoder (the pts its picture will carry, from 0
+// at every new decoder) and the time the unit was received. Unset, it costs
+// one atomic load per frame.
+using ArrivalProbe = void (*)(const FrameSlot* slot, std::int64_t index,
+                              std::chrono::steady_clock::time_point received);
+void set_arrival_probe(ArrivalProbe probe);
+
+}  // namespace stream

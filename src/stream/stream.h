@@ -1,0 +1,51 @@
+// Shared live streams. Every view of the same StreamSpec shares one session:
+// stream::open returns the live Stream for the spec when there is one and
+// otherwise starts a new session task on the network runtime. The session
+// lives as long as some holder keeps its Stream; dropping the last holder
+// aborts the task.
+//
+//   std::shared_ptr<stream::Stream> s = stream::open(spec);
+//   s->slot()->latest();   // newest picture, read by the view
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/async/task.h"
+#include "stream/frame_slot.h"
+#include "stream/stream_spec.h"
+
+namespace stream {
+
+// One shared live session: its frame slot and the abort handle of the task
+// running stream::run. Only ever held through std::shared_ptr.
+class Stream {
+public:
+    Stream(std::shared_ptr<FrameSlot> slot, tarvo::async::AbortHandle task);
+    // Aborts the session task, then lets go of the slot and the handle.
+    ~Stream();
+
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    const std::shared_ptr<FrameSlot>& slot() const { return slot_; }
+    const tarvo::async::AbortHandle& task() const { return task_; }
+
+private:
+    std::shared_ptr<FrameSlot> slot_;
+    tarvo::async::AbortHandle task_;
+};
+
+// The live session for `spec`, or a new one started on stream::RUNTIME.
+// Never fails: session errors show up as the slot's Failed status.
+std::shared_ptr<Stream> open(StreamSpec spec);
+
+// Removes `spec` from the hub, so the next open starts a new session. A
+// session already held keeps running for its holders.
+void forget(const StreamSpec& spec);
+
+// Entries currently listed in the hub, dead ones included (they go at the
+// next open). For diagnostics and tests.
+std::size_t hub_entries();
+
+}  // namespace stream

@@ -1,0 +1,39 @@
+// Helpers for tests of live sessions: polling waits on a frame slot.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "stream/frame_slot.h"
+
+namespace tarvo::testing {
+
+// Polls `done` every 10 ms until it holds or `limit` passes.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Waits until the slot holds a picture of w x h.
+inline bool picture_of_size(const std::shared_ptr<stream::FrameSlot>& slot, int w, int h,
+                            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return eventually(
+        [&] {
+            auto f = slot->latest();
+            return f && f->width() == w && f->height() == h;
+        },
+        limit);
+}
+
+inline bool status_is(const std::shared_ptr<stream::FrameSlot>& slot, stream::Status::Kind kind,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return eventually([&] { return slot->status().kind() == kind; }, limit);
+}
+
+}  // namespace tarvo::testing

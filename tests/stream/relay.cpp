@@ -1,0 +1,196 @@
+#include "stream/relay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tarvo::testing {
+
+namespace {
+
+int connect_loopback(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool write_all(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::send(fd, data, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Relay>> Relay::start(uint16_t server_port) {
+    std::unique_ptr<Relay> relay(new Relay());
+    relay->server_port_ = server_port;
+    relay->listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (relay->listen_fd_ < 0) return Error(std::string("socket: ") + std::strerror(errno));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(relay->listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(relay->listen_fd_, 16) != 0 ||
+        ::getsockname(relay->listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        return Error(std::string("relay listen: ") + std::strerror(errno));
+    }
+    relay->port_ = ntohs(addr.sin_port);
+    relay->wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (relay->wake_fd_ < 0) return Error(std::string("eventfd: ") + std::strerror(errno));
+    relay->thread_ = std::thread([r = relay.get()] { r->run(); });
+    return relay;
+}
+
+Relay::~Relay() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake();
+    if (thread_.joinable()) thread_.join();
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+std::string Relay::url() const {
+    return "rtsp://127.0.0.1:" + std::to_string(port_) + "/cam/realmonitor?channel=1&subtype=0";
+}
+
+void Relay::set_mode(Mode mode) {
+    std::lock_guard lock(mutex_);
+    mode_ = mode;
+}
+
+void Relay::pause(bool paused) {
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = paused;
+    }
+    wake();
+}
+
+void Relay::end_all() {
+    {
+        std::lock_guard lock(mutex_);
+        end_requested_ = true;
+    }
+    wake();
+}
+
+std::vector<std::chrono::steady_clock::time_point> Relay::accepted() const {
+    std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
+void Relay::wake() {
+    uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+}
+
+void Relay::run() {
+    std::vector<Pair> pairs;
+    std::vector<char> buffer(64 * 1024);
+
+    auto close_pair = [](Pair& p) {
+        if (p.client >= 0) ::close(p.client);
+        if (p.server >= 0) ::close(p.server);
+        p.client = p.server = -1;
+    };
+    // FIN to the client, server side closed; the client is drained until it
+    // closes too, so no unread bytes turn the close into a reset.
+    auto end_pair = [](Pair& p) {
+        if (p.ending) return;
+        ::shutdown(p.client, SHUT_WR);
+        if (p.server >= 0) ::close(p.server);
+        p.server = -1;
+        p.ending = true;
+    };
+
+    for (;;) {
+        bool paused, end_now;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+            paused = paused_;
+            end_now = std::exchange(end_requested_, false);
+        }
+        if (end_now) {
+            for (auto& p : pairs) end_pair(p);
+        }
+
+        std::vector<pollfd> fds;
+        fds.push_back({wake_fd_, POLLIN, 0});
+        fds.push_back({listen_fd_, POLLIN, 0});
+        for (auto& p : pairs) {
+            fds.push_back({p.client, POLLIN, 0});
+            fds.push_back({p.ending || paused ? -1 : p.server, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents) {
+            uint64_t v;
+            [[maybe_unused]] auto n = ::read(wake_fd_, &v, sizeof v);
+        }
+        if (fds[1].revents & POLLIN) {
+            int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                Mode mode;
+                {
+                    std::lock_guard lock(mutex_);
+                    accepted_.push_back(std::chrono::steady_clock::now());
+                    mode = mode_;
+                }
+                int server = mode == Mode::forward ? connect_loopback(server_port_) : -1;
+                if (server < 0) {
+                    ::close(client);
+                } else {
+                    pairs.push_back({client, server, false});
+                }
+            }
+        }
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            Pair& p = pairs[i];
+            const pollfd& c = fds[2 + 2 * i];
+            const pollfd& s = fds[3 + 2 * i];
+            if (c.revents & (POLLIN | POLLHUP | POLLERR)) {
+                ssize_t n = ::recv(p.client, buffer.data(), buffer.size(), 0);
+                if (n <= 0) {
+                    close_pair(p);
+                    continue;
+                }
+                if (!p.ending && !write_all(p.server, buffer.data(), static_cast<size_t>(n))) end_pair(p);
+            }
+            if (p.server >= 0 && (s.revents & (POLLIN | POLLHUP | POLLERR))) {
+                ssize_t n = ::recv(p.server, buffer.data(), buffer.size(), 0);
+                if (n <= 0 || !write_all(p.client, buffer.data(), static_cast<size_t>(n))) end_pair(p);
+            }
+        }
+        std::erase_if(pairs, [](const Pair& p) { return p.client < 0; });
+    }
+    for (auto& p : pairs) close_pair(p);
+}
+
+}  // namespace tarvo::testing

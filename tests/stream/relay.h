@@ -1,0 +1,70 @@
+// A TCP relay on 127.0.0.1 between RTSP clients and a real server, which a
+// test can make misbehave: hang up on every new connection, stop passing
+// the server's bytes (silence), or end every relayed connection cleanly.
+// It also notes when each connection was accepted.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace tarvo::testing {
+
+class Relay {
+public:
+    enum class Mode {
+        forward,  // connect each client to the server and pass bytes both ways
+        hang_up,  // close each new connection at once
+    };
+
+    static Result<std::unique_ptr<Relay>> start(uint16_t server_port);
+    ~Relay();
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
+
+    uint16_t port() const { return port_; }
+    // rtsp://127.0.0.1:PORT/cam/realmonitor?channel=1&subtype=0
+    std::string url() const;
+
+    void set_mode(Mode mode);
+    // While paused, nothing the server sends reaches the clients.
+    void pause(bool paused);
+    // Ends every relayed connection with a clean close (FIN) towards the
+    // client; new connections are relayed as before.
+    void end_all();
+
+    // When each connection was accepted, oldest first.
+    std::vector<std::chrono::steady_clock::time_point> accepted() const;
+
+private:
+    Relay() = default;
+    void run();
+    void wake();
+
+    struct Pair {
+        int client = -1;
+        int server = -1;
+        bool ending = false;  // FIN sent to the client; draining it until it closes
+    };
+
+    uint16_t server_port_ = 0;
+    uint16_t port_ = 0;
+    int listen_fd_ = -1;
+    int wake_fd_ = -1;
+    std::thread thread_;
+
+    mutable std::mutex mutex_;
+    Mode mode_ = Mode::forward;
+    bool paused_ = false;
+    bool end_requested_ = false;
+    bool stopping_ = false;
+    std::vector<std::chrono::steady_clock::time_point> accepted_;
+};
+
+}  // namespace tarvo::testing
