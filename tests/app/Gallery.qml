@@ -31,6 +31,17 @@ Window {
             Icon { name: "star"; size: 32; color: Theme.star }
             Icon { name: "video-off"; size: 32; color: Theme.muted }
         }
+        SectionLabel { objectName: "section"; width: 600; text: "FAVORITOS" }
+        Item {
+            width: 600
+            height: 160
+            EmptyState {
+                iconName: "layout-dashboard"
+                title: "Nenhum dashboard"
+                text: "Crie um dashboard para ver várias câmeras juntas."
+                TButton { variant: "primary"; text: "Novo dashboard" }
+            }
+        }
         Text { id: clicks; objectName: "clicks"; property int n: 0; text: "cliques " + n; color: Theme.text }
     }
 }

@@ -126,6 +126,25 @@ TEST_F(Window, NavigationItemsOpenAndHighlightTheirPages) {
     EXPECT_EQ(QColor(img.pixel(ev->mapToScene(QPointF(ev->width() - 4, 4)).toPoint())).name(), "#3fa776");
 }
 
+TEST_F(Window, RowsTakeTheHoverColours) {
+    ASSERT_NO_FATAL_FAILURE(open(sample()));  // on the dashboards page
+    auto colour_at_edge = [&](const char* id) {
+        QQuickItem* it = item(id);
+        QImage img = window->grabWindow();
+        return QColor(img.pixel(it->mapToScene(QPointF(it->width() - 3, it->height() / 2)).toPoint())).name();
+    };
+    EXPECT_EQ(colour_at_edge("nav-cam"), "#232325");
+    hover(window, item("nav-cam"));
+    EXPECT_TRUE(wait_for([&] { return colour_at_edge("nav-cam") == "#323236"; }));
+    EXPECT_EQ(colour_at_edge("recent-c1"), "#232325");
+    hover(window, item("recent-c1"));
+    EXPECT_TRUE(wait_for([&] { return colour_at_edge("recent-c1") == "#323236"; }));
+    EXPECT_EQ(colour_at_edge("nav-cam"), "#232325");
+    tarvo->go(Page::camera("c1"));
+    QTest::mouseMove(window, QPoint(700, 500));
+    EXPECT_TRUE(wait_for([&] { return colour_at_edge("recent-c1") == "#2a2a2d"; }));  // selected row
+}
+
 TEST_F(Window, UnreadBadgeShowsTheWholeCount) {
     ASSERT_NO_FATAL_FAILURE(open(sample()));
     auto badge = [&] { return item("nav-ev-badge"); };
