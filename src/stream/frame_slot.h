@@ -11,8 +11,7 @@
 #include <optional>
 #include <string>
 
-#include <boost/asio/awaitable.hpp>
-
+#include "platform/async/watch.h"
 #include "stream/frame.h"
 
 namespace stream {
@@ -43,56 +42,11 @@ private:
     std::string text_;
 };
 
-namespace detail {
-struct CounterState;
-}
-
 // A subscription to a slot's change counter. It does not keep the slot
-// alive; once the slot is gone the subscription reports it as closed.
-class CounterReceiver {
-public:
-    CounterReceiver(CounterReceiver&&) noexcept = default;
-    CounterReceiver& operator=(CounterReceiver&&) noexcept = default;
-    ~CounterReceiver();
-
-    // Completes with true once the counter was raised since the last value
-    // this receiver saw (marking the new value seen), with false when the
-    // slot is gone and no unseen raise is left. Runs on the awaiting
-    // coroutine's executor; cancelling the coroutine (its cancellation slot)
-    // ends the wait with boost::system::system_error(operation_aborted).
-    boost::asio::awaitable<bool> changed();
-
-    // Whether the counter was raised since the last value seen.
-    bool has_changed() const;
-    // Whether the slot is gone.
-    bool closed() const;
-    // The current value, marking it seen.
-    std::uint64_t borrow_and_update();
-
-private:
-    friend class FrameSlot;
-    explicit CounterReceiver(std::shared_ptr<detail::CounterState> state);
-    std::shared_ptr<detail::CounterState> state_;
-    std::uint64_t seen_ = 0;
-};
-
-// A callback registered on a slot's change counter; dropping it unregisters
-// the callback (waiting for a call in progress on another thread to finish).
-class CounterCallback {
-public:
-    CounterCallback() = default;
-    CounterCallback(CounterCallback&& other) noexcept;
-    CounterCallback& operator=(CounterCallback&& other) noexcept;
-    ~CounterCallback();
-    void reset();
-
-private:
-    friend class FrameSlot;
-    CounterCallback(std::shared_ptr<detail::CounterState> state, std::uint64_t id)
-        : state_(std::move(state)), id_(id) {}
-    std::shared_ptr<detail::CounterState> state_;
-    std::uint64_t id_ = 0;
-};
+// alive; once the slot is gone it reports the counter as closed.
+using CounterReceiver = tarvo::async::WatchReceiver;
+// A callback registered on the counter; dropping it unregisters it.
+using CounterCallback = tarvo::async::WatchCallback;
 
 class FrameSlot {
 public:
@@ -119,20 +73,20 @@ public:
     // stored picture and every status change.
     std::uint64_t counter() const;
 
-    // A receiver that wakes only on raises after this call.
+    // A receiver that wakes only on raises after this call:
+    // `co_await rx.changed()` gives true after a raise, false once the slot
+    // is gone.
     CounterReceiver subscribe() const;
 
-    // Calls `on_change` after every raise of the counter, on the thread that
-    // raised it (a session or decoder thread), and once with closed = true
-    // when the slot is gone. It must return quickly and must not call back
-    // into this slot's subscription functions; the UI hands the wake-up to
-    // its own thread (e.g. QMetaObject::invokeMethod with a queued call).
-    CounterCallback on_change(std::function<void(bool closed)> on_change) const;
+    // Calls `on_change(false)` after every raise of the counter, on the
+    // thread that raised it (a session or decoder thread), and
+    // `on_change(true)` once when the slot is gone. It must return quickly;
+    // the UI hands the wake-up to its own thread (e.g.
+    // QMetaObject::invokeMethod with a queued call).
+    [[nodiscard]] CounterCallback on_change(std::function<void(bool closed)> on_change) const;
 
 private:
-    void raise();
-
-    std::shared_ptr<detail::CounterState> counter_;
+    tarvo::async::WatchSender counter_;
     mutable std::mutex frame_lock_;
     std::optional<Frame> frame_;
     mutable std::mutex status_lock_;

@@ -7,7 +7,13 @@
 #include <random>
 #include <set>
 
+#include <thread>
+
 #include <unistd.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -129,6 +135,19 @@ TEST_P(DecoderCodecTest, DropDeliversEverySubmittedPictureFirst) {
     const Clip& clip = c();
     auto slot = stream::FrameSlot::make();
     Recorder rec(slot);
+
+    // A view-like subscriber on its own thread: woken by the pictures, it
+    // ends once the slot is gone.
+    boost::asio::io_context io;
+    auto last_seen = boost::asio::co_spawn(
+        io,
+        [rx = slot->subscribe()]() mutable -> boost::asio::awaitable<std::uint64_t> {
+            std::uint64_t last = 0;
+            while (co_await rx.changed()) last = rx.value();
+            co_return last;
+        },
+        boost::asio::use_future);
+    std::thread view([&] { io.run(); });
     {
         auto d = make(clip, slot);
         for (const auto& unit : clip.units) ASSERT_TRUE(d.submit(unit).ok());
@@ -138,6 +157,9 @@ TEST_P(DecoderCodecTest, DropDeliversEverySubmittedPictureFirst) {
     expect_matches(clip, pictures);
     EXPECT_EQ(slot->counter(), clip.units.size());
     EXPECT_EQ(slot.use_count(), 1) << "the decoder released the slot";
+    slot.reset();
+    view.join();
+    EXPECT_EQ(last_seen.get(), clip.units.size());
 }
 
 // Low delay: each access unit yields its picture without waiting for the
