@@ -1,0 +1,132 @@
+#include "platform/async/join.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/async/pool.h"
+#include "platform/async/timeout.h"
+#include "platform/async/watch.h"
+
+using namespace std::chrono_literals;
+using tarvo::Result;
+using tarvo::async::awaitable;
+using tarvo::async::testing::Pool;
+
+namespace {
+
+struct Unwound {
+    std::shared_ptr<std::atomic<int>> count;
+    ~Unwound() { ++*count; }
+};
+
+// Checks in, then waits until all `n` operations have checked in: finishes
+// only if they all run at the same time.
+awaitable<int> meet(int id, int n, std::shared_ptr<std::atomic<int>> arrived) {
+    ++*arrived;
+    while (arrived->load() < n) co_await tarvo::async::sleep_for(1ms);
+    co_return id * 10;
+}
+
+awaitable<Result<std::vector<int>>> meet_all(int n) {
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    std::vector<awaitable<int>> ops;
+    for (int i = 0; i < n; ++i) ops.push_back(meet(i, n, arrived));
+    co_return co_await tarvo::async::with_timeout(30s, tarvo::async::join_all(std::move(ops)), "join_all");
+}
+
+awaitable<void> sleep_long(std::shared_ptr<std::atomic<int>> unwound) {
+    Unwound u{unwound};
+    co_await tarvo::async::sleep_for(1h);
+}
+
+awaitable<void> throw_after(std::chrono::milliseconds d) {
+    co_await tarvo::async::sleep_for(d);
+    throw std::runtime_error("bad state");
+}
+
+awaitable<void> sleeps_and_a_failure(std::shared_ptr<std::atomic<int>> unwound) {
+    std::vector<awaitable<void>> ops;
+    ops.push_back(sleep_long(unwound));
+    ops.push_back(throw_after(5ms));
+    ops.push_back(sleep_long(unwound));
+    co_await tarvo::async::join_all(std::move(ops));
+}
+
+awaitable<void> only_sleeps(std::shared_ptr<std::atomic<int>> unwound) {
+    std::vector<awaitable<void>> ops;
+    for (int i = 0; i < 3; ++i) ops.push_back(sleep_long(unwound));
+    co_await tarvo::async::join_all(std::move(ops));
+}
+
+awaitable<int> value_after(std::chrono::milliseconds d, int v) {
+    co_await tarvo::async::sleep_for(d);
+    co_return v;
+}
+
+awaitable<std::string> text_after(std::chrono::milliseconds d, std::string s) {
+    co_await tarvo::async::sleep_for(d);
+    co_return s;
+}
+
+awaitable<std::tuple<int, std::string, std::variant<int, std::string>>> with_operators() {
+    using namespace tarvo::async::operators;
+    auto both = co_await (value_after(5ms, 1) && text_after(1ms, "b"));
+    auto first = co_await (value_after(1h, 2) || text_after(1ms, "fast"));
+    co_return std::tuple{std::get<0>(both), std::get<1>(both), first};
+}
+
+}  // namespace
+
+TEST(JoinAll, RunsEveryOperationAtOnceAndKeepsTheOrder) {
+    Pool pool;
+    auto j = tarvo::async::block_on(pool.executor(), meet_all(6));
+    ASSERT_TRUE(j.is_completed());
+    ASSERT_TRUE(j.value().ok()) << j.value().error().text();
+    EXPECT_EQ(*j.value(), (std::vector<int>{0, 10, 20, 30, 40, 50}));
+
+    auto empty = tarvo::async::block_on(pool.executor(), meet_all(0));
+    EXPECT_TRUE(empty.value()->empty());
+}
+
+TEST(JoinAll, AbortingTheCallerAbortsTheOperations) {
+    Pool pool;
+    auto unwound = std::make_shared<std::atomic<int>>(0);
+    auto join = tarvo::async::spawn(pool.executor(), only_sleeps(unwound));
+    std::this_thread::sleep_for(30ms);
+    join.abort();
+    auto j = join.wait_for(10s);
+    ASSERT_TRUE(j.has_value());
+    EXPECT_TRUE(j->is_aborted());
+    for (int i = 0; i < 1000 && unwound->load() < 3; ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(unwound->load(), 3);
+}
+
+TEST(JoinAll, AFailingOperationFailsTheWholeAndStopsTheRest) {
+    Pool pool;
+    auto unwound = std::make_shared<std::atomic<int>>(0);
+    auto j = tarvo::async::spawn(pool.executor(), sleeps_and_a_failure(unwound)).wait_for(10s);
+    ASSERT_TRUE(j.has_value());
+    ASSERT_TRUE(j->is_panicked());
+    EXPECT_EQ(j->panic_message(), "bad state");
+    for (int i = 0; i < 1000 && unwound->load() < 2; ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(unwound->load(), 2);
+}
+
+TEST(JoinAll, AwaitableOperators) {
+    Pool pool;
+    auto j = tarvo::async::block_on(pool.executor(), with_operators());
+    ASSERT_TRUE(j.is_completed()) << j.panic_message();
+    auto& [a, b, first] = j.value();
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, "b");
+    ASSERT_EQ(first.index(), 1u);
+    EXPECT_EQ(std::get<1>(first), "fast");
+}
