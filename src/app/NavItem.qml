@@ -7,7 +7,8 @@ Rectangle {
     property string iconName
     property string label
     property bool highlighted: false
-    property int badge: 0
+    // The badge's text; no badge when empty.
+    property string badge: ""
     signal clicked()
 
     readonly property bool hovered: mouse.containsMouse
@@ -36,7 +37,7 @@ Rectangle {
         }
         Rectangle {
             objectName: item.objectName + "-badge"
-            visible: item.badge > 0
+            visible: item.badge !== ""
             implicitWidth: badgeText.implicitWidth + 2 * 0.375 * Theme.rem
             implicitHeight: badgeText.implicitHeight
             radius: height / 2
@@ -44,7 +45,7 @@ Rectangle {
             Text {
                 id: badgeText
                 anchors.centerIn: parent
-                text: String(item.badge)
+                text: item.badge
                 color: Theme.white
                 font.family: Theme.fontFamily
                 font.pixelSize: 0.75 * Theme.rem

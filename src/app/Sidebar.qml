@@ -67,7 +67,7 @@ Rectangle {
                 iconName: "bell"
                 label: "Eventos"
                 highlighted: sidebar.tarvo.pageKind === RootView.Events
-                badge: sidebar.tarvo.unread
+                badge: sidebar.tarvo.unread > 0 ? sidebar.tarvo.unreadText : ""
                 onClicked: sidebar.tarvo.go(RootView.Events)
             }
         }

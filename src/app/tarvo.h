@@ -33,6 +33,8 @@ class Tarvo : public QObject {
     Q_PROPERTY(QString pageId READ page_id NOTIFY changed)
     Q_PROPERTY(bool sidebarHidden READ sidebar_hidden NOTIFY changed)
     Q_PROPERTY(qulonglong unread READ unread_count NOTIFY changed)
+    // `unread` in decimal digits, exact for every 64-bit count.
+    Q_PROPERTY(QString unreadText READ unread_text NOTIFY changed)
     Q_PROPERTY(QVariantList recents READ recents NOTIFY changed)
     Q_PROPERTY(QVariantList cameras READ cameras NOTIFY changed)
     Q_PROPERTY(bool editMode READ edit_mode_on NOTIFY changed)
@@ -96,6 +98,7 @@ public:
     QString page_id() const { return QString::fromStdString(page.id); }
     bool sidebar_hidden() const { return store.sidebar_hidden; }
     qulonglong unread_count() const { return unread; }
+    QString unread_text() const { return QString::number(unread); }
     QVariantList recents() const;
     QVariantList cameras() const;
     bool edit_mode_on() const { return edit_mode; }

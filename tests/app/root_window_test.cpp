@@ -154,7 +154,7 @@ TEST_F(Window, UnreadBadgeShowsTheWholeCount) {
         return QString();
     };
     EXPECT_FALSE(badge()->isVisible());
-    for (std::uint64_t n : {3ull, 1234ull}) {
+    for (std::uint64_t n : {3ull, 1234ull, 5000000000ull}) {
         tarvo->unread = n;
         tarvo->redraw();
         ASSERT_TRUE(wait_for([&] { return badge()->isVisible(); }));
