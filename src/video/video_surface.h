@@ -1,0 +1,57 @@
+// The item that draws a VideoView's picture, stretched to the box its zoom
+// and centre give it, and turns mouse, wheel and pinch input into the view's
+// input. It redraws when the view has a new picture or changed its zoom,
+// centre or aspect, and uploads the picture only when it is a new one.
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include "video/video_view.h"
+
+namespace video {
+
+class VideoSurface : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(video::VideoView* view READ view WRITE set_view NOTIFY view_changed)
+
+public:
+    explicit VideoSurface(QQuickItem* parent = nullptr);
+    ~VideoSurface() override;
+
+    VideoView* view() const { return view_; }
+    void set_view(VideoView* view);
+
+    // The picture's box in item coordinates, as last drawn.
+    QRectF picture_rect() const;
+
+signals:
+    void view_changed();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void geometryChange(const QRectF& now, const QRectF& old) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void releaseResources() override;
+
+    bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseUngrabEvent() override;
+    void hoverMoveEvent(QHoverEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    void write_bounds();
+    void view_state_changed();
+    QPointF to_window(QPointF local) const;
+
+    QPointer<VideoView> view_;
+    std::uint64_t uploaded_serial_ = 0;
+    bool node_stale_ = false;  // a node of the other kind is needed
+};
+
+}  // namespace video
