@@ -98,8 +98,9 @@ struct PlayResult {
     int width = 0, height = 0;
 };
 
-// Plays `index` for `seconds`, decoding from the first key frame on.
-PlayResult play(Session& s, size_t index, double seconds) {
+// Plays `index` until `frames` video frames arrived (at most 90 s, so a
+// loaded machine only slows it), decoding from the first key frame on.
+PlayResult play(Session& s, size_t index, size_t frames) {
     return loop().run([&](asio::any_io_executor) -> awaitable<PlayResult> {
         PlayResult out;
         if (auto r = co_await s.setup(index); !r) {
@@ -112,8 +113,8 @@ PlayResult play(Session& s, size_t index, double seconds) {
         }
         Checker checker(s.streams()[index].encoding);
         bool started = false;
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (out.frames < frames && std::chrono::steady_clock::now() < end) {
             auto item = co_await s.next();
             if (!item) {
                 out.error = item.error().text();
@@ -153,9 +154,9 @@ struct PlayCase {
     int width, height;
 };
 
-class LivePlay : public ::testing::TestWithParam<PlayCase> {};
+class RtspLivePlay : public ::testing::TestWithParam<PlayCase> {};
 
-TEST_P(LivePlay, EveryAccessUnitDecodesWithoutLoss) {
+TEST_P(RtspLivePlay, EveryAccessUnitDecodesWithoutLoss) {
     const auto& c = GetParam();
     auto server = start({.codec = c.codec, .width = c.width, .height = c.height});
     ASSERT_TRUE(server);
@@ -174,38 +175,38 @@ TEST_P(LivePlay, EveryAccessUnitDecodesWithoutLoss) {
     EXPECT_FALSE(info.params->pps.empty());
     EXPECT_EQ(info.params->vps.empty(), c.codec == "h264");
 
-    auto r = play(session, 0, 4.0);
+    auto r = play(session, 0, 100);  // 4 s of video
     EXPECT_EQ(r.error, "");
-    EXPECT_GE(r.frames, 60u);
-    EXPECT_GE(r.key_frames, 2u);
+    EXPECT_EQ(r.frames, 100u);
+    EXPECT_GE(r.key_frames, 3u);  // one every 25 frames
     EXPECT_TRUE(r.first_is_key);
-    EXPECT_GE(r.decoded, r.frames - 26);  // everything from the first key frame on
+    EXPECT_GE(r.decoded + 25, r.frames);  // everything from the first key frame on
     EXPECT_EQ(r.loss, 0u);
     EXPECT_EQ(r.width, c.width);
     EXPECT_EQ(r.height, c.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, LivePlay,
+INSTANTIATE_TEST_SUITE_P(Codecs, RtspLivePlay,
                          ::testing::Values(PlayCase{"h264", 640, 360},   // 368 coded, cropped
                                            PlayCase{"h265", 640, 480}),
                          [](const auto& info) { return info.param.codec; });
 
-TEST(Live, SeveralSlicesPerFrameWithoutInBandParameters) {
+TEST(RtspLive, SeveralSlicesPerFrameWithoutInBandParameters) {
     auto server = start({.codec = "h264", .width = 704, .height = 480, .encoder_options = "slices=4"});
     ASSERT_TRUE(server);
     auto s = describe(server->url());
     ASSERT_TRUE(s) << s.error().text();
     ASSERT_TRUE((*s)->streams()[0].params);
     EXPECT_EQ((*s)->streams()[0].params->width, 704);
-    auto r = play(**s, 0, 3.0);
+    auto r = play(**s, 0, 75);
     EXPECT_EQ(r.error, "");
-    EXPECT_GE(r.key_frames, 1u);
-    EXPECT_GT(r.decoded, 20u);
+    EXPECT_GE(r.key_frames, 2u);
+    EXPECT_GE(r.decoded + 25, r.frames);
     EXPECT_EQ(r.loss, 0u);
     EXPECT_EQ(r.width, 704);
 }
 
-TEST(Live, AudioFirstSessionListsBothAndPlaysTheVideo) {
+TEST(RtspLive, AudioFirstSessionListsBothAndPlaysTheVideo) {
     auto server = start({.codec = "audio-first"});
     ASSERT_TRUE(server);
     auto s = describe(server->url());
@@ -216,12 +217,13 @@ TEST(Live, AudioFirstSessionListsBothAndPlaysTheVideo) {
     EXPECT_EQ(streams[0].encoding, "pcma");
     EXPECT_EQ(streams[1].media, "video");
     EXPECT_EQ(streams[1].encoding, "h264");
-    auto r = play(**s, 1, 2.0);
+    auto r = play(**s, 1, 50);
     EXPECT_EQ(r.error, "");
-    EXPECT_GT(r.decoded, 10u);
+    EXPECT_GE(r.decoded + 25, r.frames);
+    EXPECT_GT(r.decoded, 0u);
 }
 
-TEST(Live, MjpegIsListedAsJpeg) {
+TEST(RtspLive, MjpegIsListedAsJpeg) {
     auto server = start({.codec = "mjpeg"});
     ASSERT_TRUE(server);
     auto s = describe(server->url());
@@ -231,7 +233,7 @@ TEST(Live, MjpegIsListedAsJpeg) {
     EXPECT_FALSE((*s)->streams()[0].params);
 }
 
-TEST(Live, BasicAndDigestWithRightAndWrongPasswords) {
+TEST(RtspLive, BasicAndDigestWithRightAndWrongPasswords) {
     for (std::string auth : {"basic", "digest"}) {
         SCOPED_TRACE(auth);
         auto server = start({.auth = auth, .user = "admin", .password = "s3cr3t!"});
@@ -247,9 +249,9 @@ TEST(Live, BasicAndDigestWithRightAndWrongPasswords) {
             EXPECT_TRUE(in_url) << in_url.error().text();
         }
         if (auth == "digest") {  // every request after DESCRIBE is authorised too
-            auto r = play(**ok, 0, 1.0);
+            auto r = play(**ok, 0, 10);
             EXPECT_EQ(r.error, "");
-            EXPECT_GT(r.frames, 5u);
+            EXPECT_EQ(r.frames, 10u);
         }
         ok = Result<std::unique_ptr<Session>>(Error("dropped"));
 
@@ -267,12 +269,12 @@ TEST(Live, BasicAndDigestWithRightAndWrongPasswords) {
     }
 }
 
-TEST(Live, DroppingASessionTearsItDownAtOnce) {
+TEST(RtspLive, DroppingASessionTearsItDownAtOnce) {
     auto server = start({});
     ASSERT_TRUE(server);
     auto s = describe(server->url());
     ASSERT_TRUE(s) << s.error().text();
-    auto r = play(**s, 0, 0.5);
+    auto r = play(**s, 0, 5);
     EXPECT_EQ(r.error, "");
     EXPECT_TRUE(server->wait_connections(1, std::chrono::seconds(5)));
     auto before = std::chrono::steady_clock::now();
@@ -281,7 +283,7 @@ TEST(Live, DroppingASessionTearsItDownAtOnce) {
     EXPECT_TRUE(server->wait_connections(0, std::chrono::seconds(10)));
 }
 
-TEST(Live, ConnectionErrors) {
+TEST(RtspLive, ConnectionErrors) {
     auto refused = describe("rtsp://127.0.0.1:" + std::to_string(tarvo::testing::refused_port()) + "/cam");
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().text().find("refused"), std::string::npos) << refused.error().text();

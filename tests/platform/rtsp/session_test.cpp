@@ -85,7 +85,7 @@ Result<std::unique_ptr<Session>> describe(Loop& loop, const std::string& url, Se
     return loop.run([&](asio::any_io_executor ex) { return Session::describe(ex, url, o); });
 }
 
-TEST(Session, DigestWithQopAndNoCredentialsOnTheWire) {
+TEST(RtspSession, DigestWithQopAndNoCredentialsOnTheWire) {
     std::string seen_setup_url;
     bool all_authorised = true;
     FakeServer server([&](FakeConnection& c) {
@@ -140,7 +140,7 @@ TEST(Session, DigestWithQopAndNoCredentialsOnTheWire) {
     EXPECT_NE(raw.find("User-Agent: Tarvo"), std::string::npos);
 }
 
-TEST(Session, AuthenticationFailureAndServerThatClosesAfter401) {
+TEST(RtspSession, AuthenticationFailureAndServerThatClosesAfter401) {
     FakeServer server([](FakeConnection& c) {
         auto req = c.read();
         if (!req) return;
@@ -154,7 +154,7 @@ TEST(Session, AuthenticationFailureAndServerThatClosesAfter401) {
     EXPECT_EQ(server.accepted(), 2);
 }
 
-TEST(Session, ItemsKeepAliveAndCleanEnd) {
+TEST(RtspSession, ItemsKeepAliveAndCleanEnd) {
     std::vector<std::string> methods;
     FakeServer server([&](FakeConnection& c) {
         if (!handshake(c, "S1;timeout=1", "RTP/AVP/TCP;unicast;interleaved=4-5")) return;
@@ -212,7 +212,7 @@ TEST(Session, ItemsKeepAliveAndCleanEnd) {
     EXPECT_NE(server.raw().find("RTSP/1.0 200 OK\r\nCSeq: 77"), std::string::npos);
 }
 
-TEST(Session, TeardownSentWhenDropped) {
+TEST(RtspSession, TeardownSentWhenDropped) {
     std::optional<Message> last;
     FakeServer server([&](FakeConnection& c) {
         if (!handshake(c)) return;
@@ -232,7 +232,7 @@ TEST(Session, TeardownSentWhenDropped) {
     EXPECT_EQ(last->header("Session"), "S1");
 }
 
-TEST(Session, HostileAndBrokenServers) {
+TEST(RtspSession, HostileAndBrokenServers) {
     struct Case {
         const char* name;
         std::function<void(FakeConnection&)> script;
@@ -246,7 +246,7 @@ TEST(Session, HostileAndBrokenServers) {
              std::string line = "X-Junk: " + std::string(2000, 'j') + "\r\n";
              for (int i = 0; i < 2000 && c.send(line); ++i) {}
          }, "longo demais"},
-        {"closes at once", [](FakeConnection& c) { c.close(); }, "encerrada"},
+        {"closes without answering", [](FakeConnection& c) { if (c.read()) c.close(); }, "encerrada"},
         {"not RTSP", [](FakeConnection& c) { if (c.read()) c.send("HTTP/1.1 400 Bad Request\r\n\r\n"); }, "inválida"},
         {"not found", [](FakeConnection& c) { if (auto r = c.read()) c.reply(*r, "404 Stream Not Found"); }, "RTSP DESCRIBE: 404 Stream Not Found"},
     };
@@ -259,7 +259,7 @@ TEST(Session, HostileAndBrokenServers) {
     }
 }
 
-TEST(Session, SetupErrorsAndInterruptedStream) {
+TEST(RtspSession, SetupErrorsAndInterruptedStream) {
     FakeServer server([](FakeConnection& c) {
         auto d = c.read();
         if (!d) return;

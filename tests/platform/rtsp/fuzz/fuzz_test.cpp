@@ -1,0 +1,239 @@
+// Random and truncated input for every reader of the RTSP client: no crash,
+// no read outside the input, no growth without bound. Deterministic seeds.
+// Built a second time with AddressSanitizer and UBSan (test_rtsp_fuzz_asan).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/rtsp/auth.h"
+#include "platform/rtsp/base64.h"
+#include "platform/rtsp/bitwriter.h"
+#include "platform/rtsp/depacketizer.h"
+#include "platform/rtsp/fake_server.h"
+#include "platform/rtsp/message.h"
+#include "platform/rtsp/run.h"
+#include "platform/rtsp/sdp.h"
+#include "platform/rtsp/session.h"
+#include "platform/rtsp/sps.h"
+#include "platform/rtsp/url.h"
+
+namespace tarvo::rtsp {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class Mutator {
+public:
+    explicit Mutator(uint32_t seed) : rng_(seed) {}
+    size_t below(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
+    uint8_t byte() { return static_cast<uint8_t>(below(256)); }
+    Bytes random(size_t max) {
+        Bytes b(below(max + 1));
+        for (auto& x : b) x = byte();
+        return b;
+    }
+    // Flips, inserts, deletes, truncates and splices interesting bytes.
+    Bytes mutate(Bytes b) {
+        static const uint8_t interesting[] = {0, 1, 3, 0x7f, 0x80, 0xff, '$', '\r', '\n', ':', ';', '=', ',', ' '};
+        size_t n = 1 + below(8);
+        for (size_t i = 0; i < n; ++i) {
+            switch (below(6)) {
+            case 0: if (!b.empty()) b[below(b.size())] ^= static_cast<uint8_t>(1u << below(8)); break;
+            case 1: b.insert(b.begin() + below(b.size() + 1), interesting[below(sizeof interesting)]); break;
+            case 2: if (!b.empty()) b.erase(b.begin() + below(b.size())); break;
+            case 3: b.resize(below(b.size() + 1)); break;
+            case 4: if (!b.empty()) b[below(b.size())] = interesting[below(sizeof interesting)]; break;
+            case 5: { auto r = random(16); b.insert(b.begin() + below(b.size() + 1), r.begin(), r.end()); break; }
+            }
+        }
+        return b;
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+void check_access_unit(const Bytes& au) {
+    ASSERT_LE(au.size(), VideoDepacketizer::kMaxAccessUnit);
+    size_t i = 0;
+    while (i + 4 <= au.size()) {
+        size_t len = (size_t{au[i]} << 24) | (size_t{au[i + 1]} << 16) | (size_t{au[i + 2]} << 8) | au[i + 3];
+        ASSERT_GT(len, 0u);
+        i += 4 + len;
+    }
+    ASSERT_EQ(i, au.size());
+}
+
+TEST(RtspFuzz, MessageReader) {
+    Mutator m(1);
+    const std::string samples[] = {
+        "RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Base: rtsp://h/x/\r\nContent-Length: 10\r\n\r\n0123456789",
+        "RTSP/1.0 401 Unauthorized\r\nCSeq: 1\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n\r\n",
+        std::string("$\x00\x00\x05hello$\x01\x00\x00", 13) + "GET_PARAMETER * RTSP/1.0\nCSeq: 3\n\n",
+    };
+    Limits limits{.line = 256, .header_section = 1024, .headers = 16, .body = 512};
+    for (int iter = 0; iter < 20000; ++iter) {
+        Bytes in = iter % 10 == 0 ? m.random(2048) : m.mutate(bytes_of(samples[iter % 3]));
+        // read units until the input is used up, as the session does
+        size_t off = 0;
+        for (int guard = 0; guard < 10000 && off < in.size(); ++guard) {
+            auto r = parse_unit(std::span<const uint8_t>(in).subspan(off), limits);
+            if (!r || !*r) break;
+            ASSERT_GT((*r)->consumed, 0u);
+            ASSERT_LE((*r)->consumed, in.size() - off);
+            if (auto* msg = std::get_if<Message>(&(*r)->unit)) {
+                ASSERT_LE(msg->body.size(), limits.body);
+                ASSERT_LE(msg->headers.size(), limits.headers);
+                (void)msg->cseq();
+                if (auto s = msg->header("Session")) parse_session_header(*s);
+                pick_challenge(msg->all("WWW-Authenticate"));
+            }
+            off += (*r)->consumed;
+        }
+    }
+}
+
+TEST(RtspFuzz, SdpAndParameterSets) {
+    Mutator m(2);
+    auto sps = testing::h264_sps({.profile = 100, .width_mbs = 120, .height_units = 68, .crop_bottom = 4, .scaling_matrix = true});
+    auto hsps = testing::h265_sps({.width = 1920, .height = 1088, .conf_bottom = 4, .sub_layers_minus1 = 2});
+    std::string sdp = "v=0\r\ns=x\r\na=control:*\r\nm=audio 0 RTP/AVP 8\r\na=control:a\r\n"
+                      "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1;sprop-parameter-sets=" +
+                      base64_encode(text_of(sps)) + "," + base64_encode(text_of(testing::h264_pps(0))) +
+                      "\r\na=control:v\r\nm=video 0 RTP/AVP 97\r\na=rtpmap:97 H265/90000\r\na=fmtp:97 sprop-vps=" +
+                      base64_encode(text_of(testing::h265_vps(0))) + ";sprop-sps=" + base64_encode(text_of(hsps)) +
+                      ";sprop-pps=" + base64_encode(text_of(testing::h265_pps(0))) + "\r\n";
+    for (int iter = 0; iter < 5000; ++iter) {
+        auto text = text_of(iter % 10 == 0 ? m.random(1024) : m.mutate(bytes_of(sdp)));
+        auto sd = parse_sdp(text);
+        ASSERT_LE(sd.streams.size(), 64u);
+        for (const auto& s : sd.streams) {
+            if (s.params) {
+                ASSERT_GT(s.params->width, 0);
+                ASSERT_LE(s.params->width, 16384);
+                ASSERT_GT(s.params->height, 0);
+            }
+            resolve_control("rtsp://h/x", s.control);
+        }
+    }
+    for (int iter = 0; iter < 20000; ++iter) {
+        Bytes a = iter % 4 == 0 ? m.random(64) : m.mutate(sps);
+        Bytes b = iter % 4 == 0 ? m.random(64) : m.mutate(hsps);
+        (void)parse_h264_sps(a);
+        (void)parse_h265_sps(b);
+        (void)h264_pps_id(a);
+        (void)h265_pps_id(b);
+        (void)base64_decode(text_of(a));
+    }
+}
+
+TEST(RtspFuzz, UrlsAndChallenges) {
+    Mutator m(3);
+    const std::string url = "rtsp://admin:pw@192.168.0.10:554/cam/realmonitor?channel=1&subtype=0";
+    const std::string challenge = R"(Digest realm="r", nonce="abc", qop="auth,auth-int", opaque="o", algorithm=MD5)";
+    for (int iter = 0; iter < 5000; ++iter) {
+        auto u = text_of(m.mutate(bytes_of(url)));
+        (void)parse_target(u);
+        redact_url(u);
+        resolve_control(u, text_of(m.mutate(bytes_of("trackID=1"))));
+        auto c = parse_challenge(text_of(m.mutate(bytes_of(challenge))));
+        if (c) Authenticator(*c, {"u", "p"}).authorization("DESCRIBE", u);
+    }
+}
+
+TEST(RtspFuzz, InterleavedRtpIntoDepacketizers) {
+    Mutator m(4);
+    for (const char* codec : {"h264", "h265"}) {
+        VideoDepacketizer d(codec, std::nullopt);
+        uint16_t seq = 0;
+        uint32_t ts = 0;
+        bool h265 = std::string(codec) == "h265";
+        for (int iter = 0; iter < 60000; ++iter) {
+            Bytes payload;
+            switch (m.below(5)) {
+            case 0: payload = m.random(1400); break;
+            case 1:  // fragment with random S/E bits
+                payload = h265 ? Bytes{0x62, 0x01, static_cast<uint8_t>(m.byte() & 0xc0 | 1)}
+                               : Bytes{0x7c, static_cast<uint8_t>(m.byte() & 0xc0 | 5)};
+                { auto r = m.random(1400); payload.insert(payload.end(), r.begin(), r.end()); }
+                break;
+            case 2:  // aggregate with random lengths
+                payload = h265 ? Bytes{0x60, 0x01} : Bytes{0x18};
+                for (int k = 0; k < 4; ++k) {
+                    auto r = m.random(40);
+                    size_t len = m.below(4) == 0 ? m.below(65536) : r.size();
+                    payload.push_back(static_cast<uint8_t>(len >> 8));
+                    payload.push_back(static_cast<uint8_t>(len));
+                    payload.insert(payload.end(), r.begin(), r.end());
+                }
+                break;
+            case 3:  // parameter sets, possibly broken
+                payload = h265 ? m.mutate(testing::h265_sps({})) : m.mutate(testing::h264_sps({}));
+                break;
+            default:
+                payload = m.mutate(h265 ? Bytes{0x26, 0x01, 0xaf, 0x00, 0x00, 0x03, 0x01} : Bytes{0x65, 0x88, 0x00, 0x00, 0x01, 0x41});
+            }
+            Bytes packet = {0x80, static_cast<uint8_t>((m.below(4) == 0 ? 0x80 : 0) | 96),
+                            static_cast<uint8_t>(seq >> 8), static_cast<uint8_t>(seq),
+                            static_cast<uint8_t>(ts >> 24), static_cast<uint8_t>(ts >> 16),
+                            static_cast<uint8_t>(ts >> 8), static_cast<uint8_t>(ts), 0, 0, 0, 1};
+            packet.insert(packet.end(), payload.begin(), payload.end());
+            if (m.below(10) == 0) packet = m.mutate(packet);
+            seq = static_cast<uint16_t>(seq + (m.below(20) == 0 ? m.below(3000) : 1));
+            if (m.below(3) == 0) ts += 3600;
+            if (auto p = parse_rtp(packet)) d.push(*p);
+            if (iter % 7 == 0)  // sometimes nobody pops for a while
+                while (auto f = d.pop()) check_access_unit(f->data);
+            if (d.params()) ASSERT_GT(d.params()->width, 0);
+        }
+        while (auto f = d.pop()) check_access_unit(f->data);
+    }
+}
+
+TEST(RtspFuzz, SessionAgainstAGarbageServer) {
+    for (uint32_t seed = 0; seed < 24; ++seed) {
+        testing::FakeServer server([seed](testing::FakeConnection& c) {
+            Mutator m(100 + seed);
+            auto d = c.read();
+            if (!d) return;
+            std::string sdp = "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:v\r\n";
+            std::string reply = "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+            if (seed % 3 == 0) {
+                // a broken reply may leave the client waiting for more: end the connection
+                c.send(text_of(m.mutate(bytes_of(reply))));
+                return;
+            }
+            c.send(reply);
+            if (auto s = c.read()) c.reply(*s, "200 OK", {"Session: X;timeout=30", "Transport: RTP/AVP/TCP;interleaved=0-1"});
+            if (auto p = c.read()) c.reply(*p, "200 OK");
+            for (int i = 0; i < 200; ++i) {
+                Bytes chunk = m.random(300);
+                if (i % 2 == 0 && !chunk.empty()) {  // mostly framed, sometimes not
+                    Bytes framed = {'$', static_cast<uint8_t>(m.below(3)), static_cast<uint8_t>(chunk.size() >> 8),
+                                    static_cast<uint8_t>(chunk.size())};
+                    chunk.insert(chunk.begin(), framed.begin(), framed.end());
+                    if (chunk.size() > 16) chunk[4] = 0x80;
+                }
+                if (!c.send(text_of(chunk))) break;
+            }
+        });
+        testing::Loop loop;
+        auto s = loop.run([&](boost::asio::any_io_executor ex) { return Session::describe(ex, server.url(), {}); });
+        if (!s) continue;
+        loop.run([&](boost::asio::any_io_executor) -> boost::asio::awaitable<bool> {
+            if (!co_await (*s)->setup(0) || !co_await (*s)->play()) co_return false;
+            for (int i = 0; i < 100000; ++i) {
+                auto item = co_await (*s)->next();
+                if (!item || !*item) break;
+                if (auto* f = std::get_if<VideoFrame>(&**item)) check_access_unit(f->data);
+            }
+            co_return true;
+        });
+    }
+}
+
+}  // namespace
+}  // namespace tarvo::rtsp
