@@ -71,7 +71,6 @@ Session::~Session() {
 
 const std::optional<VideoParams>& Session::params() const {
     if (!setup_index_) return no_params_;
-    if (depacketizer_) return depacketizer_->params();
     return streams_[*setup_index_].params;
 }
 
@@ -108,11 +107,22 @@ awaitable<Result<void>> Session::connect() {
     socket_.close(ec);
     connected_ = false;
     start_ = end_ = 0;
-    tcp::resolver resolver(ex_);
-    auto [rec, endpoints] = co_await resolver.async_resolve(host_, port_, use_tuple);
-    if (rec) co_return Error(rec.message()).context("resolução de " + host_);
-    auto [cec, ep] = co_await asio::async_connect(socket_, endpoints, use_tuple);
-    if (cec) co_return Error(cec.message()).context("conexão a " + host_ + ":" + port_);
+    auto address = asio::ip::make_address(host_, ec);
+    if (!ec) {
+        // An address needs no resolver (whose wait a time-out cannot cut short).
+        unsigned port = 0;
+        auto [p, pec] = std::from_chars(port_.data(), port_.data() + port_.size(), port);
+        if (pec != std::errc() || p != port_.data() + port_.size() || port > 65535)
+            co_return Error("porta inválida").context("conexão RTSP");
+        auto [cec] = co_await socket_.async_connect(tcp::endpoint(address, static_cast<uint16_t>(port)), use_tuple);
+        if (cec) co_return Error(cec.message()).context("conexão RTSP");
+    } else {
+        tcp::resolver resolver(ex_);
+        auto [rec, endpoints] = co_await resolver.async_resolve(host_, port_, use_tuple);
+        if (rec) co_return Error(rec.message()).context("resolução do endereço RTSP");
+        auto [cec, ep] = co_await asio::async_connect(socket_, endpoints, use_tuple);
+        if (cec) co_return Error(cec.message()).context("conexão RTSP");
+    }
     socket_.set_option(tcp::no_delay(true), ec);
     connected_ = true;
     co_return Result<void>();
@@ -245,7 +255,9 @@ void Session::on_interleaved(const Interleaved& data) {
         auto packet = parse_rtp(data.payload);
         if (packet) depacketizer_->push(*packet);
         while (auto f = depacketizer_->pop()) {
-            if (pending_.size() < kMaxPending) pending_.push_back(std::move(*f));
+            if (pending_.size() >= kMaxPending) continue;
+            if (f->params_changed) changed_params_.push_back(depacketizer_->params());
+            pending_.push_back(std::move(*f));
         }
     } else if (data.channel == rtcp_channel_) {
         other(OtherItem::Kind::Rtcp);
@@ -300,8 +312,11 @@ awaitable<Result<std::optional<Item>>> Session::next() {
         if (!pending_.empty()) {
             Item item = std::move(pending_.front());
             pending_.pop_front();
-            if (auto* f = std::get_if<VideoFrame>(&item); f && f->params_changed && depacketizer_)
-                streams_[*setup_index_].params = depacketizer_->params();
+            if (auto* f = std::get_if<VideoFrame>(&item); f && f->params_changed && !changed_params_.empty()) {
+                // The parameters as they stood after this frame, even if later ones are queued.
+                streams_[*setup_index_].params = std::move(changed_params_.front());
+                changed_params_.pop_front();
+            }
             co_return std::optional<Item>(std::move(item));
         }
         if (playing_ && std::chrono::steady_clock::now() >= next_keepalive_) {

@@ -84,6 +84,7 @@ private:
     bool video_ = false;
     std::optional<VideoDepacketizer> depacketizer_;
     std::deque<Item> pending_;
+    std::deque<std::optional<VideoParams>> changed_params_;  // one per queued frame with changed parameters
     std::optional<VideoParams> no_params_;
     bool playing_ = false;
     std::chrono::steady_clock::duration keepalive_interval_ = std::chrono::seconds(30);
