@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "platform/rtsp/auth.h"
+#include "platform/rtsp/base64.h"
+#include "platform/rtsp/bitwriter.h"
 #include "platform/rtsp/fake_server.h"
 #include "platform/rtsp/run.h"
 
@@ -281,6 +283,58 @@ TEST(RtspSession, SetupErrorsAndInterruptedStream) {
     auto got = collect(loop, **s, 10);
     EXPECT_FALSE(got.ended);
     EXPECT_NE(got.error.find("no meio"), std::string::npos) << got.error;
+}
+
+TEST(RtspSession, InBandParameterSetsReplaceTheDescriptions) {
+    auto sps = testing::h264_sps({.width_mbs = 40, .height_units = 30});
+    auto pps = testing::h264_pps(0);
+    auto sps2 = testing::h264_sps({.width_mbs = 80, .height_units = 45});
+    auto b64 = [](const std::vector<uint8_t>& v) { return base64_encode(std::string(v.begin(), v.end())); };
+    std::string sdp = "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 sprop-parameter-sets=" + b64(sps) +
+                      "," + b64(pps) + "\r\n";
+    auto stap = [&](const std::vector<uint8_t>& s) {
+        std::vector<uint8_t> p = {0x18, static_cast<uint8_t>(s.size() >> 8), static_cast<uint8_t>(s.size())};
+        p.insert(p.end(), s.begin(), s.end());
+        p.insert(p.end(), {0, static_cast<uint8_t>(pps.size())});
+        p.insert(p.end(), pps.begin(), pps.end());
+        p.insert(p.end(), {0, 2, 0x65, 0x88});
+        return p;
+    };
+    FakeServer server([&](FakeConnection& c) {
+        auto d = c.read();
+        if (!d) return;
+        c.reply(*d, "200 OK", {"Content-Type: application/sdp"}, sdp);
+        auto s = c.read();
+        if (!s) return;
+        c.reply(*s, "200 OK", {"Session: S1"});
+        auto p = c.read();
+        if (!p) return;
+        c.reply(*p, "200 OK");
+        c.interleaved(0, rtp(1, 0, true, stap(sps)));     // same as described
+        c.interleaved(0, rtp(2, 3600, true, stap(sps2)));  // new picture size
+        c.interleaved(0, rtp(3, 7200, true, {0x41, 0x9a}));
+        c.read();
+    });
+    Loop loop;
+    // by name, through the resolver
+    auto s = describe(loop, "rtsp://localhost:" + server.url().substr(std::string("rtsp://127.0.0.1:").size()));
+    ASSERT_TRUE(s) << s.error().text();
+    ASSERT_TRUE((*s)->streams()[0].params);
+    EXPECT_EQ((*s)->streams()[0].params->width, 640);
+    EXPECT_FALSE((*s)->params());  // nothing set up yet
+    auto got = loop.run([&](asio::any_io_executor) -> awaitable<std::vector<std::pair<bool, int>>> {
+        std::vector<std::pair<bool, int>> out;  // (params_changed, width after the frame)
+        if (!co_await (*s)->setup(0) || !co_await (*s)->play()) co_return out;
+        for (int i = 0; i < 3; ++i) {
+            auto item = co_await (*s)->next();
+            if (!item || !*item) break;
+            auto& f = std::get<VideoFrame>(**item);
+            out.emplace_back(f.params_changed, (*s)->params() ? (*s)->params()->width : 0);
+        }
+        co_return out;
+    });
+    EXPECT_EQ(got, (std::vector<std::pair<bool, int>>{{false, 640}, {true, 1280}, {false, 1280}}));
+    EXPECT_EQ((*s)->streams()[0].params->height, 720);
 }
 
 }  // namespace
