@@ -28,7 +28,9 @@ NodeKind kind_of(QSGNode* node) {
 VideoSurface::VideoSurface(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
-    setAcceptHoverEvents(true);
+    // Hover is taken only while a drag is in progress (to end it when the
+    // pointer moves without the button), so that otherwise hover reaches the
+    // items around the picture as if it were not there.
 }
 
 VideoSurface::~VideoSurface() = default;
@@ -94,6 +96,7 @@ QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (!view_ || !view_->picture()) {
         delete node;
         uploaded_serial_ = 0;
+        path_ = Path::none;
         return nullptr;
     }
     const stream::Frame& frame = *view_->picture();
@@ -116,12 +119,14 @@ QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             if (!node->upload(frame)) {
                 delete node;
                 uploaded_serial_ = 0;
+                path_ = Path::none;
                 return nullptr;
             }
             // Next time start again with the preferred kind.
             node_stale_ = gl;
         }
         uploaded_serial_ = view_->picture_serial();
+        path_ = kind_of(node) == NodeKind::yuv ? Path::shader : Path::cpu;
     }
     node->set_rect(picture_rect());
     return node;
@@ -149,6 +154,7 @@ void VideoSurface::mousePressEvent(QMouseEvent* e) {
     // Only a press that starts a pan belongs to the view; any other reaches
     // the items below (a card's click, a tile's double click).
     if (view_->left_down(e->scenePosition()) == Effect::drag_started) {
+        setAcceptHoverEvents(true);
         e->accept();
     } else {
         e->ignore();
@@ -163,16 +169,19 @@ void VideoSurface::mouseMoveEvent(QMouseEvent* e) {
 
 void VideoSurface::mouseReleaseEvent(QMouseEvent* e) {
     if (view_ && e->button() == Qt::LeftButton) view_->left_up();
+    setAcceptHoverEvents(false);
 }
 
 void VideoSurface::mouseUngrabEvent() {
     if (view_) view_->left_up();
+    setAcceptHoverEvents(false);
 }
 
 void VideoSurface::hoverMoveEvent(QHoverEvent* e) {
     if (view_ && view_->pan().drag) {
         view_->pointer_move(e->scenePosition(), QGuiApplication::mouseButtons().testFlag(Qt::LeftButton));
     }
+    if (!view_ || !view_->pan().drag) setAcceptHoverEvents(false);
     e->ignore();
 }
 

@@ -4,6 +4,8 @@
 // centre or aspect, and uploads the picture only when it is a new one.
 #pragma once
 
+#include <atomic>
+
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -26,6 +28,12 @@ public:
 
     // The picture's box in item coordinates, as last drawn.
     QRectF picture_rect() const;
+
+    // How the last picture was drawn: converted to RGB in the shader, or on
+    // the CPU (software scene graph, no OpenGL, or a layout the shader path
+    // does not take).
+    enum class Path { none, shader, cpu };
+    Path drawn_with() const { return path_.load(); }
 
 signals:
     void view_changed();
@@ -52,6 +60,7 @@ private:
     QPointer<VideoView> view_;
     std::uint64_t uploaded_serial_ = 0;
     bool node_stale_ = false;  // a node of the other kind is needed
+    std::atomic<Path> path_{Path::none};
 };
 
 }  // namespace video

@@ -94,6 +94,8 @@ ViewWindow::ViewWindow(int width, int height, int margin) {
     const QString qml = QStringLiteral(
                             "import QtQuick\nimport QtQuick.Window\nimport Tarvo.Video\n"
                             "Window { width: %1; height: %2; color: \"#202020\"; visible: true\n"
+                            "  MouseArea { objectName: \"below\"; anchors.fill: parent; property int clicks: 0\n"
+                            "    onClicked: clicks++ }\n"
                             "  VideoItem { anchors.fill: parent; anchors.margins: %3 } }\n")
                             .arg(width)
                             .arg(height)

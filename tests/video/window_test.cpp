@@ -2,6 +2,7 @@
 // overlay, and zoom and pan through synthesized input.
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -44,7 +45,9 @@ struct ColourCase {
     Picture picture;
 };
 
-TEST(VideoWindow, DrawsThePictureColours) {
+// The colours of pictures of every format, range and colour space, drawn
+// the way the scene graph in use draws them.
+void check_colours(video::VideoSurface::Path path) {
     ViewWindow w;
     auto s = fake_stream();
     VideoView view(s, store::Quality::Main, 1, 0.5f, 0.5f);
@@ -76,8 +79,36 @@ TEST(VideoWindow, DrawsThePictureColours) {
         // Nothing is drawn outside the view.
         EXPECT_EQ(img.pixelColor(5, 5), QColor(0x20, 0x20, 0x20));
         EXPECT_FALSE(w.item(QStringLiteral("video-overlay"))->isVisible());
+        auto* surface = qobject_cast<VideoSurface*>(w.item(QStringLiteral("video-surface")));
+        EXPECT_EQ(surface->drawn_with(), path);
     }
-    w.save(QStringLiteral("video-quadrants"));
+    w.save(path == VideoSurface::Path::shader ? QStringLiteral("video-quadrants")
+                                              : QStringLiteral("video-quadrants-software"));
+}
+
+TEST(VideoWindow, DrawsThePictureColours) { check_colours(VideoSurface::Path::shader); }
+
+// The software scene graph is chosen before the first window, so this runs
+// in a child process of its own.
+TEST(VideoWindow, SoftwareSceneGraphDrawsTheSameColours) {
+    if (qEnvironmentVariableIsSet("TARVO_VIDEO_SOFTWARE_CHILD")) {
+        check_colours(VideoSurface::Path::cpu);
+        return;
+    }
+    video_test::app();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVO_VIDEO_SOFTWARE_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=VideoWindow.SoftwareSceneGraphDrawsTheSameColours")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 TEST(VideoWindow, OverlayWhileNotPlaying) {
@@ -153,6 +184,8 @@ TEST(VideoWindow, WheelDragBadgeAndPinch) {
     QTest::mousePress(w.window(), Qt::LeftButton, {}, centre.toPoint());
     for (int dx = 50; dx <= 400; dx += 50) QTest::mouseMove(w.window(), (centre - QPointF(dx, 0)).toPoint());
     QTest::mouseRelease(w.window(), Qt::LeftButton, {}, (centre - QPointF(400, 0)).toPoint());
+    QQuickItem* below = w.item(QStringLiteral("below"));
+    EXPECT_EQ(below->property("clicks").toInt(), 0);  // the press belonged to the drag
     EXPECT_NEAR(view.cx(), cx + 400 / (2.0113572f * 640), 1e-4);
     EXPECT_FALSE(view.pan().drag);
     EXPECT_TRUE(w.wait_pixel(centre, Qt::green));
@@ -181,6 +214,8 @@ TEST(VideoWindow, WheelDragBadgeAndPinch) {
     QTest::mouseRelease(w.window(), Qt::LeftButton, {}, (centre - QPointF(100, 0)).toPoint());
     wheel(w.window(), centre, {}, QPoint(30, 30));
     EXPECT_EQ(events.count(), before);
+    // That click went on to the item below the picture (a card, a tile).
+    EXPECT_EQ(below->property("clicks").toInt(), 1);
     EXPECT_EQ(view.cx(), 0.5f);
 
     // A touchpad pinch zooms about its position.
