@@ -21,6 +21,19 @@ using tarvo::testing::RtspServer;
 using tarvo::testing::RtspServerOptions;
 using tarvo::testing::status_is;
 
+// A server of `codec` pictures of w x h, optionally asking for credentials.
+RtspServerOptions served(std::string codec = "h264", int width = 640, int height = 480, std::string auth = "",
+                         std::string user = "", std::string password = "") {
+    RtspServerOptions o;
+    o.codec = std::move(codec);
+    o.width = width;
+    o.height = height;
+    o.auth = std::move(auth);
+    o.user = std::move(user);
+    o.password = std::move(password);
+    return o;
+}
+
 std::unique_ptr<RtspServer> start_server(RtspServerOptions options = {}) {
     auto server = RtspServer::start(std::move(options));
     if (!server) ADD_FAILURE() << server.error().text();
@@ -28,7 +41,7 @@ std::unique_ptr<RtspServer> start_server(RtspServerOptions options = {}) {
 }
 
 TEST(Hub, StreamPlaysAndPicturesOfTheServedSizeArrive) {
-    auto server = start_server({.width = 352, .height = 288});
+    auto server = start_server(served("h264", 352, 288));
     ASSERT_TRUE(server);
     auto s = stream::open({server->url(), "", ""});
     ASSERT_TRUE(s && s->slot());

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace tarvo::testing {
@@ -90,6 +91,50 @@ void Relay::pause(bool paused) {
     wake();
 }
 
+void Relay::drop_packets(int count) {
+    std::lock_guard lock(mutex_);
+    drop_ += count;
+}
+
+bool Relay::forward_units(Pair& p) {
+    std::string& b = p.pending;
+    size_t at = 0, out_from = 0;
+    std::string out;
+    for (;;) {
+        size_t rest = b.size() - at;
+        if (rest == 0) break;
+        size_t unit;
+        bool drop = false;
+        if (b[at] == '$') {
+            if (rest < 4) break;
+            unit = 4 + ((static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]));
+            if (rest < unit) break;
+            if (b[at + 1] == 0) {
+                std::lock_guard lock(mutex_);
+                if (drop_ > 0) --drop_, drop = true;
+            }
+        } else {
+            auto end = b.find("\r\n\r\n", at);
+            if (end == std::string::npos) break;
+            size_t length = 0;
+            std::string_view head(b.data() + at, end - at);
+            for (std::string_view key : {"Content-Length:", "content-length:", "Content-length:"}) {
+                if (auto k = head.find(key); k != std::string_view::npos) length = std::atoi(head.data() + k + key.size());
+            }
+            unit = end + 4 - at + length;
+            if (rest < unit) break;
+        }
+        if (drop) {
+            out.append(b, out_from, at - out_from);
+            out_from = at + unit;
+        }
+        at += unit;
+    }
+    out.append(b, out_from, at - out_from);
+    b.erase(0, at);
+    return out.empty() || write_all(p.client, out.data(), out.size());
+}
+
 void Relay::end_all() {
     {
         std::lock_guard lock(mutex_);
@@ -167,7 +212,7 @@ void Relay::run() {
                 if (server < 0) {
                     ::close(client);
                 } else {
-                    pairs.push_back({client, server, false});
+                    pairs.push_back({client, server, false, {}});
                 }
             }
         }
@@ -185,7 +230,12 @@ void Relay::run() {
             }
             if (p.server >= 0 && (s.revents & (POLLIN | POLLHUP | POLLERR))) {
                 ssize_t n = ::recv(p.server, buffer.data(), buffer.size(), 0);
-                if (n <= 0 || !write_all(p.client, buffer.data(), static_cast<size_t>(n))) end_pair(p);
+                if (n <= 0) {
+                    end_pair(p);
+                } else {
+                    p.pending.append(buffer.data(), static_cast<size_t>(n));
+                    if (!forward_units(p)) end_pair(p);
+                }
             }
         }
         std::erase_if(pairs, [](const Pair& p) { return p.client < 0; });

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     void set_mode(Mode mode);
     // While paused, nothing the server sends reaches the clients.
     void pause(bool paused);
+    // Drops the next `count` RTP packets of the first interleaved channel
+    // (the video of a stream whose description starts with it).
+    void drop_packets(int count);
     // Ends every relayed connection with a clean close (FIN) towards the
     // client; new connections are relayed as before.
     void end_all();
@@ -51,7 +55,11 @@ private:
         int client = -1;
         int server = -1;
         bool ending = false;  // FIN sent to the client; draining it until it closes
+        std::string pending;  // server bytes not yet forwarded: an incomplete unit
     };
+    // Forwards the complete units (RTSP messages, interleaved packets) at the
+    // head of p.pending to the client, dropping packets as asked.
+    bool forward_units(Pair& p);
 
     uint16_t server_port_ = 0;
     uint16_t port_ = 0;
@@ -63,6 +71,7 @@ private:
     Mode mode_ = Mode::forward;
     bool paused_ = false;
     bool end_requested_ = false;
+    int drop_ = 0;
     bool stopping_ = false;
     std::vector<std::chrono::steady_clock::time_point> accepted_;
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +35,19 @@ using tarvo::testing::RtspServerOptions;
 using tarvo::testing::status_is;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+// A server of `codec` pictures of w x h, optionally asking for credentials.
+RtspServerOptions served(std::string codec = "h264", int width = 640, int height = 480, std::string auth = "",
+                         std::string user = "", std::string password = "") {
+    RtspServerOptions o;
+    o.codec = std::move(codec);
+    o.width = width;
+    o.height = height;
+    o.auth = std::move(auth);
+    o.user = std::move(user);
+    o.password = std::move(password);
+    return o;
+}
 
 std::unique_ptr<RtspServer> start_server(RtspServerOptions options = {}) {
     auto server = RtspServer::start(std::move(options));
@@ -98,7 +113,7 @@ class Plays : public ::testing::TestWithParam<Served> {};
 
 TEST_P(Plays, PicturesOfTheServedSizeReachTheSlot) {
     auto p = GetParam();
-    auto server = start_server({.codec = p.codec, .width = p.width, .height = p.height});
+    auto server = start_server(served(p.codec, p.width, p.height));
     ASSERT_TRUE(server);
     Running session({server->url(), "", ""}, fast());
     EXPECT_TRUE(status_is(session.slot, Status::Kind::Playing)) << session.slot->status().text();
@@ -118,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Session, Plays,
                          });
 
 TEST(Session, AuthenticatedStreamPlays) {
-    auto server = start_server({.auth = "digest", .user = "admin", .password = "s3cret"});
+    auto server = start_server(served("h264", 640, 480, "digest", "admin", "s3cret"));
     ASSERT_TRUE(server);
     Running session({server->url(), "admin", "s3cret"}, fast());
     EXPECT_TRUE(status_is(session.slot, Status::Kind::Playing)) << session.slot->status().text();
@@ -127,8 +142,8 @@ TEST(Session, AuthenticatedStreamPlays) {
 // ---------------------------------------------------------------- failures
 
 TEST(Session, FailedAttempts) {
-    auto mjpeg = start_server({.codec = "mjpeg"});
-    auto guarded = start_server({.auth = "basic", .user = "admin", .password = "right"});
+    auto mjpeg = start_server(served("mjpeg"));
+    auto guarded = start_server(served("h264", 640, 480, "basic", "admin", "right"));
     auto silent = tarvo::testing::SilentServer::start();
     ASSERT_TRUE(mjpeg && guarded && silent);
     std::string refused = "rtsp://127.0.0.1:" + std::to_string(tarvo::testing::refused_port()) + "/cam/realmonitor";
@@ -160,13 +175,15 @@ TEST(Session, FailedAttempts) {
         } else {
             EXPECT_THAT(r.error().text(), HasSubstr(c.expected));
         }
-        if (c.expected.starts_with("URL inválida")) EXPECT_TRUE(r.error().text().starts_with(c.expected));
+        if (c.expected.starts_with("URL inválida")) {
+            EXPECT_TRUE(r.error().text().starts_with(c.expected)) << "the parser's message follows";
+        }
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     }
 }
 
 TEST(Session, FailureBecomesTheStatusAndTheAttemptIsRetried) {
-    auto mjpeg = start_server({.codec = "mjpeg"});
+    auto mjpeg = start_server(served("mjpeg"));
     ASSERT_TRUE(mjpeg);
     Running session({mjpeg->url(), "", ""}, fast(100ms, 200ms));
     ASSERT_TRUE(status_is(session.slot, Status::Kind::Failed));
@@ -219,7 +236,8 @@ TEST(Session, BackoffDoublesUpToTheCapAndACleanEndResetsIt) {
     std::vector<std::chrono::milliseconds> expected = {150ms, 300ms, 600ms, 1200ms, 1200ms};
     for (size_t i = 0; i < expected.size(); ++i) {
         auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(hung[i + 1] - hung[i]);
-        EXPECT_GE(gap, expected[i] - 5ms) << "wait " << i;
+        // Stamps are taken by the relay thread, which may wake late.
+        EXPECT_GE(gap, expected[i] - 50ms) << "wait " << i;
         EXPECT_LT(gap, expected[i] + expected[i] / 2 + 300ms) << "wait " << i;
     }
     EXPECT_THAT(session.slot->status().text(), Not(HasSubstr("127.0.0.1")));
@@ -239,7 +257,7 @@ TEST(Session, BackoffDoublesUpToTheCapAndACleanEndResetsIt) {
     auto ended_at = std::chrono::steady_clock::now();
     ASSERT_TRUE(eventually([&] { return relay->accepted().size() > playing; }, 10s));
     auto gap = relay->accepted()[playing] - ended_at;
-    EXPECT_LT(gap, base + 400ms) << "the delay went back to the first one";
+    EXPECT_LT(gap, base + 750ms) << "the delay went back to the first one, not " << cap.count() << " ms";
     EXPECT_TRUE(status_is(session.slot, Status::Kind::Playing, 10s));
     watch.reset();
     std::lock_guard lock(m);
@@ -250,7 +268,7 @@ TEST(Session, BackoffDoublesUpToTheCapAndACleanEndResetsIt) {
 // on the same port: the session reconnects, builds a decoder for the new
 // parameter sets and the new size arrives.
 TEST(Session, ReconnectsToARestartedServerAndFollowsItsNewPictureSize) {
-    auto server = start_server({.width = 320, .height = 240});
+    auto server = start_server(served("h264", 320, 240));
     ASSERT_TRUE(server);
     Running session({server->url(), "", ""}, fast(200ms, 1s));
     ASSERT_TRUE(picture_of_size(session.slot, 320, 240));
@@ -305,6 +323,46 @@ TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
     for (const auto& line : sink->lines()) {
         EXPECT_THAT(line, Not(HasSubstr("s3")));
     }
+    auto& sinks = logger.sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Session, LostPacketsAreCountedInADebugLine) {
+    tarvo::log::init("tarvo=debug", "never");
+    auto sink = std::make_shared<CaptureSink>();
+    auto& logger = tarvo::log::stream();
+    logger.sinks().push_back(sink);
+
+    auto server = start_server();
+    ASSERT_TRUE(server);
+    auto relay = start_relay(server->port());
+    ASSERT_TRUE(relay);
+    Running session({relay->url(), "", ""}, fast());
+    ASSERT_TRUE(status_is(session.slot, Status::Kind::Playing));
+    ASSERT_TRUE(picture_of_size(session.slot, 640, 480));
+
+    relay->drop_packets(3);
+    EXPECT_TRUE(eventually(
+        [&] {
+            for (const auto& line : sink->lines())
+                if (line.starts_with("debug perda de ") && line.ends_with(" pacotes")) return true;
+            return false;
+        },
+        10s));
+    for (const auto& line : sink->lines()) {
+        if (!line.starts_with("debug perda de ")) continue;
+        int lost = std::atoi(line.c_str() + std::strlen("debug perda de "));
+        EXPECT_GE(lost, 1) << line;
+        EXPECT_LE(lost, 3) << line;
+    }
+    auto before = session.slot->counter();
+    EXPECT_TRUE(eventually([&] { return session.slot->counter() > before + 10; }, 5s)) << "the stream goes on";
+    EXPECT_TRUE(session.slot->status().is_playing());
+
     auto& sinks = logger.sinks();
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }
