@@ -8,6 +8,8 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -326,7 +328,18 @@ awaitable<Result<std::optional<Item>>> Session::next() {
                                                    : build("GET_PARAMETER", session_control_, {}, keepalive_cseq_);
             if (auto w = co_await write(std::move(bytes)); !w) co_return w.error();
         }
-        auto unit = co_await read_unit();
+        std::optional<Result<std::optional<Parsed>>> got;
+        if (playing_) {
+            // Keep-alives go out on time even while the server sends nothing.
+            using namespace asio::experimental::awaitable_operators;
+            asio::steady_timer timer(ex_, next_keepalive_);
+            auto raced = co_await (read_unit() || timer.async_wait(asio::use_awaitable));
+            if (raced.index() == 1) continue;
+            got.emplace(std::move(std::get<0>(raced)));
+        } else {
+            got.emplace(co_await read_unit());
+        }
+        auto& unit = *got;
         if (!unit) co_return unit.error();
         if (!*unit) co_return std::optional<Item>();
         if (auto* data = std::get_if<Interleaved>(&(*unit)->unit)) {

@@ -214,6 +214,30 @@ TEST(RtspSession, ItemsKeepAliveAndCleanEnd) {
     EXPECT_NE(server.raw().find("RTSP/1.0 200 OK\r\nCSeq: 77"), std::string::npos);
 }
 
+TEST(RtspSession, KeepAliveWhileTheServerSendsNothing) {
+    std::atomic<int> keepalives{0};
+    FakeServer server([&](FakeConnection& c) {
+        if (!handshake(c, "S1;timeout=1")) return;
+        std::thread reader([&] {
+            while (auto r = c.read()) {
+                if (r->method == "GET_PARAMETER") ++keepalives;
+                if (!r->response) c.reply(*r, "200 OK");
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        c.shutdown();
+        reader.join();
+    });
+    Loop loop;
+    auto s = describe(loop, server.url());
+    ASSERT_TRUE(s) << s.error().text();
+    auto got = collect(loop, **s, 10);
+    EXPECT_EQ(got.error, "");
+    EXPECT_TRUE(got.ended);
+    EXPECT_TRUE(got.items.empty());
+    EXPECT_GE(keepalives.load(), 2);  // every 0.5 s
+}
+
 TEST(RtspSession, TeardownSentWhenDropped) {
     std::optional<Message> last;
     FakeServer server([&](FakeConnection& c) {
