@@ -42,6 +42,8 @@ void VideoSurface::set_view(VideoView* view) {
     if (view_) {
         connect(view_, &VideoView::changed, this, &VideoSurface::view_state_changed);
         connect(view_, &VideoView::picture_changed, this, &QQuickItem::update);
+        // A view dropped while still shown leaves an empty picture.
+        connect(view_, &QObject::destroyed, this, [this] { set_view(nullptr); });
         write_bounds();
     }
     uploaded_serial_ = 0;
@@ -126,6 +128,7 @@ QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             node_stale_ = gl;
         }
         uploaded_serial_ = view_->picture_serial();
+        ++uploads_;
         path_ = kind_of(node) == NodeKind::yuv ? Path::shader : Path::cpu;
     }
     node->set_rect(picture_rect());

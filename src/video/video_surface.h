@@ -34,6 +34,9 @@ public:
     // does not take).
     enum class Path { none, shader, cpu };
     Path drawn_with() const { return path_.load(); }
+    // Pictures uploaded so far: one per new picture, none for a redraw of
+    // the same picture (zoom, pan, resize).
+    std::uint64_t uploads() const { return uploads_.load(); }
 
 signals:
     void view_changed();
@@ -61,6 +64,7 @@ private:
     std::uint64_t uploaded_serial_ = 0;
     bool node_stale_ = false;  // a node of the other kind is needed
     std::atomic<Path> path_{Path::none};
+    std::atomic<std::uint64_t> uploads_{0};
 };
 
 }  // namespace video

@@ -163,6 +163,8 @@ TEST(VideoWindow, WheelDragBadgeAndPinch) {
     s->slot()->store(make_frame({AV_PIX_FMT_NV12, 320, 180, colours}));
     ASSERT_TRUE(w.wait_pixel(top_left, Qt::red));
     QSignalSpy events(&view, &VideoView::video_event);
+    auto* surface = qobject_cast<VideoSurface*>(w.item(QStringLiteral("video-surface")));
+    const auto uploads = surface->uploads();
     QQuickItem* badge = w.item(QStringLiteral("zoom-badge"));
     ASSERT_TRUE(badge);
     EXPECT_FALSE(badge->isVisible());
@@ -177,6 +179,8 @@ TEST(VideoWindow, WheelDragBadgeAndPinch) {
     EXPECT_EQ(badge->childItems().at(0)->property("text").toString(), QStringLiteral("2.0x  ✕"));
     EXPECT_EQ(w.item(QStringLiteral("video-surface"))->cursor().shape(), Qt::OpenHandCursor);
     w.save(QStringLiteral("video-zoomed"));
+    // Zooming redraws the same picture without uploading it again.
+    EXPECT_EQ(surface->uploads(), uploads);
 
     // Dragging left by 400 px moves the picture with the pointer: the
     // top-right quadrant comes to the centre.
@@ -217,6 +221,12 @@ TEST(VideoWindow, WheelDragBadgeAndPinch) {
     // That click went on to the item below the picture (a card, a tile).
     EXPECT_EQ(below->property("clicks").toInt(), 1);
     EXPECT_EQ(view.cx(), 0.5f);
+
+    // Only a new picture is uploaded again.
+    EXPECT_EQ(surface->uploads(), uploads);
+    s->slot()->store(make_frame({AV_PIX_FMT_NV12, 320, 180, {Qt::white, Qt::green, Qt::blue, Qt::white}}));
+    EXPECT_TRUE(w.wait_pixel(top_left, Qt::white));
+    EXPECT_EQ(surface->uploads(), uploads + 1);
 
     // A touchpad pinch zooms about its position.
     QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at(0, 0), at(0, 0),
