@@ -88,7 +88,22 @@ awaitable<Result<std::unique_ptr<Session>>> Session::describe(asio::any_io_execu
     s->base_url_ = target->url;
     std::vector<std::pair<std::string, std::string>> extra;
     extra.emplace_back(std::string("Accept"), std::string("application/sdp"));
-    auto resp = co_await s->request("DESCRIBE", s->url_, std::move(extra));
+    auto resp = co_await s->request("DESCRIBE", s->url_, extra);
+    // Follow a few redirects (recorders hand streams to other ports or hosts).
+    for (int hops = 0; resp && resp->status >= 300 && resp->status < 400; ++hops) {
+        auto next = parse_target(trim(*resp->header("Location")));
+        if (hops >= 3 || !next) co_return status_error("DESCRIBE", *resp);
+        if (next->host != s->host_ || next->port != s->port_) {
+            boost::system::error_code ec;
+            s->socket_.close(ec);
+            s->connected_ = false;
+        }
+        s->host_ = next->host;
+        s->port_ = next->port;
+        s->url_ = s->base_url_ = next->url;
+        s->auth_.reset();
+        resp = co_await s->request("DESCRIBE", s->url_, extra);
+    }
     if (!resp) co_return resp.error();
     const Message& m = *resp;
     if (auto b = m.header("Content-Base"); b && !trim(*b).empty()) {
@@ -232,7 +247,8 @@ awaitable<Result<Message>> Session::request(std::string method, std::string url,
             if (auto c = reply->header("Connection"); c && iequals(trim(*c), "close")) connected_ = false;
             continue;
         }
-        if (reply->status < 200 || reply->status >= 300) co_return status_error(method, *reply);
+        bool redirect = method == "DESCRIBE" && reply->status >= 300 && reply->status < 400 && reply->header("Location");
+        if (!redirect && (reply->status < 200 || reply->status >= 300)) co_return status_error(method, *reply);
         co_return std::move(*reply);
     }
 }

@@ -238,21 +238,43 @@ TEST(RtspSession, KeepAliveWhileTheServerSendsNothing) {
     EXPECT_GE(keepalives.load(), 2);  // every 0.5 s
 }
 
+TEST(RtspSession, DescribeFollowsARedirect) {
+    FakeServer target([](FakeConnection& c) {
+        if (auto d = c.read()) c.reply(*d, "200 OK", {"Content-Type: application/sdp"}, kSdp);
+        c.read();
+    });
+    FakeServer first([&](FakeConnection& c) {
+        if (auto d = c.read()) c.reply(*d, "302 Moved Temporarily", {"Location: " + target.url("/other/stream")});
+        c.read();
+    });
+    Loop loop;
+    auto s = describe(loop, first.url());
+    ASSERT_TRUE(s) << s.error().text();
+    EXPECT_EQ((*s)->streams().size(), 2u);
+    EXPECT_NE(target.raw().find("DESCRIBE " + target.url("/other/stream") + " RTSP/1.0"), std::string::npos);
+    FakeServer self_redirect([&](FakeConnection& c) {
+        while (auto d = c.read()) c.reply(*d, "301 Moved", {"Location: " + d->uri});
+    });
+    auto endless = describe(loop, self_redirect.url());
+    ASSERT_FALSE(endless);
+    EXPECT_EQ(endless.error().text(), "RTSP DESCRIBE: 301 Moved");
+}
+
 TEST(RtspSession, TeardownSentWhenDropped) {
     std::optional<Message> last;
-    FakeServer server([&](FakeConnection& c) {
+    std::optional<FakeServer> server;
+    server.emplace([&](FakeConnection& c) {
         if (!handshake(c)) return;
         while (auto r = c.read()) last = r;
     });
     Loop loop;
     {
-        auto s = describe(loop, server.url());
+        auto s = describe(loop, server->url());
         ASSERT_TRUE(s) << s.error().text();
         auto got = collect(loop, **s, 0);
         EXPECT_EQ(got.error, "");
     }
-    server.~FakeServer();
-    new (&server) FakeServer([](FakeConnection&) {});
+    server.reset();  // waits for the connection to end
     ASSERT_TRUE(last);
     EXPECT_EQ(last->method, "TEARDOWN");
     EXPECT_EQ(last->header("Session"), "S1");
