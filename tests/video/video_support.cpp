@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "app/icons.h"
+#include "app/ui.h"
 
 namespace video_test {
 
@@ -18,7 +19,11 @@ QGuiApplication& app() {
     static int argc = 1;
     static char name[] = "test_video";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* instance = new QGuiApplication(argc, argv);
+    static QGuiApplication* instance = [] {
+        auto* a = new QGuiApplication(argc, argv);
+        app::init_ui(*a);  // the program's font
+        return a;
+    }();
     return *instance;
 }
 
