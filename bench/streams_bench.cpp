@@ -228,7 +228,7 @@ Figures run_ffmpeg(const std::string& ffmpeg, const std::string& url, int n, std
     for (int i = 0; i < n; ++i) {
         Child c;
         c.progress = "/tmp/streams_bench_" + std::to_string(getpid()) + "_" + std::to_string(i) + ".progress";
-        std::vector<std::string> args = {ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error",
+        std::vector<std::string> args = {ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "fatal",
                                          "-rtsp_transport", "tcp", "-i", url, "-f", "null", "-",
                                          "-progress", c.progress, "-stats_period", "0.25"};
         std::vector<char*> argv;

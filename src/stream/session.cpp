@@ -11,7 +11,10 @@
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/cancellation_type.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "decoder/decoder.h"
@@ -67,6 +70,70 @@ std::string exception_text(const std::exception_ptr& e) {
     }
 }
 
+// The 10-second silence rule: the frame loop marks when it starts waiting
+// for an item and when it has one; the watch fails once a wait has lasted
+// the limit. One timer per attempt, re-armed only when it fires, instead
+// of a time-out raced against every item.
+struct Silence {
+    bool waiting = false;
+    std::chrono::steady_clock::time_point since{};
+};
+
+// Receives items until the stream ends (success) or fails, handing every
+// video frame to the decoder (created at a key frame, dropped when the
+// parameter sets change).
+boost::asio::awaitable<Result<void>> receive_frames(tarvo::rtsp::Session& session,
+                                                    std::optional<decoder::Decoder>& decoder,
+                                                    const std::shared_ptr<FrameSlot>& slot, Silence& silence) {
+    auto& log = tarvo::log::stream();
+    std::int64_t submitted = 0;  // access units handed to the current decoder
+    for (;;) {
+        silence.since = std::chrono::steady_clock::now();
+        silence.waiting = true;
+        auto next = co_await session.next();
+        silence.waiting = false;
+        if (!next) co_return next.error();
+        if (!next.value()) co_return Result<void>();  // clean end of the stream
+        auto* frame = std::get_if<tarvo::rtsp::VideoFrame>(&*next.value());
+        if (frame == nullptr) continue;  // audio, RTCP and the like
+
+        ArrivalProbe probe = g_arrival_probe.load(std::memory_order_relaxed);
+        auto received = probe ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+
+        if (frame->params_changed) decoder.reset();
+        if (!decoder) {
+            if (!frame->random_access) continue;  // nothing to decode until a key frame
+            const auto& params = session.params();
+            if (!params) continue;
+            auto created = decoder::Decoder::create(decoder_parameters(*params), slot);
+            if (!created) co_return created.error();
+            decoder.emplace(std::move(created.value()));
+            submitted = 0;
+        }
+
+        if (frame->loss > 0 && log.should_log(spdlog::level::debug)) {
+            log.debug("perda de {} pacotes", frame->loss);
+        }
+        if (auto r = decoder->submit(frame->data); !r) co_return r.error();
+        if (probe) probe(slot.get(), submitted, received);
+        ++submitted;
+        slot->set_status(Status::playing());
+    }
+}
+
+// Completes with "sem dados há 10s: deadline has elapsed" once the frame
+// loop has waited `limit` for one item.
+boost::asio::awaitable<Error> watch_silence(const Silence& silence, std::chrono::steady_clock::duration limit) {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+    for (;;) {
+        auto now = std::chrono::steady_clock::now();
+        auto deadline = silence.waiting ? silence.since + limit : now + limit;
+        if (silence.waiting && now >= deadline) co_return tarvo::async::deadline_error("sem dados há 10s");
+        timer.expires_at(deadline);
+        co_await timer.async_wait(boost::asio::use_awaitable);
+    }
+}
+
 }  // namespace
 
 void set_arrival_probe(ArrivalProbe probe) { g_arrival_probe.store(probe); }
@@ -96,39 +163,16 @@ boost::asio::awaitable<Result<void>> play(const StreamSpec& spec, const std::sha
     if (auto r = co_await session->setup(*index); !r) co_return r.error();
     if (auto r = co_await session->play(); !r) co_return r.error();
 
+    // Declared after the session, so it goes first on every way out.
     std::optional<decoder::Decoder> decoder;
-    std::int64_t submitted = 0;  // access units handed to the current decoder
-    auto& log = tarvo::log::stream();
-
-    for (;;) {
-        auto next = co_await tarvo::async::with_timeout(timing.item, session->next(), "sem dados há 10s");
-        if (!next) co_return next.error();
-        if (!next.value()) break;  // clean end of the stream
-        auto* frame = std::get_if<tarvo::rtsp::VideoFrame>(&*next.value());
-        if (frame == nullptr) continue;  // audio, RTCP and the like
-
-        ArrivalProbe probe = g_arrival_probe.load(std::memory_order_relaxed);
-        auto received = probe ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-
-        if (frame->params_changed) decoder.reset();
-        if (!decoder) {
-            if (!frame->random_access) continue;  // nothing to decode until a key frame
-            const auto& params = session->params();
-            if (!params) continue;
-            auto created = decoder::Decoder::create(decoder_parameters(*params), slot);
-            if (!created) co_return created.error();
-            decoder.emplace(std::move(created.value()));
-            submitted = 0;
-        }
-
-        if (frame->loss > 0 && log.should_log(spdlog::level::debug)) {
-            log.debug("perda de {} pacotes", frame->loss);
-        }
-        if (auto r = decoder->submit(frame->data); !r) co_return r.error();
-        if (probe) probe(slot.get(), submitted, received);
-        ++submitted;
-        slot->set_status(Status::playing());
-    }
+    Silence silence;
+    // The frames and the silence watch run side by side; whichever ends
+    // first ends the attempt and cancels the other.
+    using namespace boost::asio::experimental::awaitable_operators;
+    auto ended = co_await (receive_frames(*session, decoder, slot, silence) ||
+                           watch_silence(silence, timing.item));
+    if (ended.index() == 1) co_return std::get<1>(std::move(ended));
+    if (auto& r = std::get<0>(ended); !r) co_return r.error();
 
     decoder.reset();
     session.reset();
