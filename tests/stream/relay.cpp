@@ -40,6 +40,67 @@ bool write_all(int fd, const char* data, size_t n) {
     return true;
 }
 
+// Sends one RTSP request and reads its response (headers and body). Bytes
+// that follow the response (interleaved packets after PLAY) go to `rest`.
+Result<std::string> exchange(int fd, const std::string& request, std::string& rest) {
+    if (!write_all(fd, request.data(), request.size())) return Error("relay: send failed");
+    std::string in;
+    char buffer[8192];
+    for (;;) {
+        if (auto end = in.find("\r\n\r\n"); end != std::string::npos) {
+            size_t length = 0;
+            if (auto k = in.find("Content-Length:"); k != std::string::npos && k < end)
+                length = std::strtoul(in.c_str() + k + 15, nullptr, 10);
+            if (in.size() >= end + 4 + length) {
+                rest = in.substr(end + 4 + length);
+                in.resize(end + 4 + length);
+                if (in.rfind("RTSP/1.0 200", 0) != 0) return Error("relay: " + in.substr(0, in.find('\r')));
+                return in;
+            }
+        }
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return Error("relay: connection closed");
+        in.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string header(const std::string& response, const std::string& name) {
+    auto k = response.find("\r\n" + name + ":");
+    if (k == std::string::npos) return {};
+    auto from = response.find_first_not_of(' ', k + name.size() + 3);
+    return response.substr(from, response.find("\r\n", from) - from);
+}
+
+// Plays the stream of the server on `port` over a new connection; its
+// packets start arriving on the returned socket (the first ones in `rest`).
+Result<int> play_from(uint16_t port, std::string& rest) {
+    int fd = connect_loopback(port);
+    if (fd < 0) return Error("relay: cannot connect to the new server");
+    std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/cam/realmonitor?channel=1&subtype=0";
+    auto fail = [&](Error e) -> Result<int> {
+        ::close(fd);
+        return e;
+    };
+    auto described = exchange(fd, "DESCRIBE " + url + " RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n\r\n", rest);
+    if (!described) return fail(described.error());
+    std::string base = header(*described, "Content-Base");
+    if (base.empty()) base = url;
+    auto video = described->find("m=video");
+    auto control_at = video == std::string::npos ? video : described->find("a=control:", video);
+    if (control_at == std::string::npos) return fail(Error("relay: no video control"));
+    std::string control = described->substr(control_at + 10, described->find("\r\n", control_at) - control_at - 10);
+    std::string setup_url = control.rfind("rtsp://", 0) == 0 ? control
+                            : base + (base.ends_with("/") ? "" : "/") + control;
+    auto set_up = exchange(fd, "SETUP " + setup_url + " RTSP/1.0\r\nCSeq: 2\r\n"
+                               "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n", rest);
+    if (!set_up) return fail(set_up.error());
+    std::string session = header(*set_up, "Session");
+    session = session.substr(0, session.find(';'));
+    auto played = exchange(fd, "PLAY " + base + " RTSP/1.0\r\nCSeq: 3\r\nSession: " + session + "\r\n\r\n", rest);
+    if (!played) return fail(played.error());
+    return fd;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Relay>> Relay::start(uint16_t server_port) {
@@ -135,6 +196,17 @@ bool Relay::forward_units(Pair& p) {
     return out.empty() || write_all(p.client, out.data(), out.size());
 }
 
+Result<void> Relay::switch_server(uint16_t port) {
+    std::unique_lock lock(mutex_);
+    switched_.reset();
+    switch_to_ = port;
+    lock.unlock();
+    wake();
+    lock.lock();
+    switched_cv_.wait(lock, [&] { return switched_.has_value(); });
+    return *switched_;
+}
+
 void Relay::end_all() {
     {
         std::lock_guard lock(mutex_);
@@ -183,6 +255,34 @@ void Relay::run() {
         if (end_now) {
             for (auto& p : pairs) end_pair(p);
         }
+        uint16_t switch_to;
+        {
+            std::lock_guard lock(mutex_);
+            switch_to = std::exchange(switch_to_, 0);
+        }
+        if (switch_to != 0) {
+            Result<void> done;
+            for (auto& p : pairs) {
+                if (p.ending) continue;
+                std::string rest;
+                auto fd = play_from(switch_to, rest);
+                if (!fd) {
+                    done = fd.error();
+                    break;
+                }
+                ::close(p.server);
+                p.server = *fd;
+                // Whole units of the old server are out; its unfinished one
+                // is cut, and the new server's stream starts afresh.
+                p.pending = std::move(rest);
+                p.mute_client = true;
+                if (!forward_units(p)) end_pair(p);
+            }
+            std::lock_guard lock(mutex_);
+            server_port_ = switch_to;
+            switched_ = done;
+            switched_cv_.notify_all();
+        }
 
         std::vector<pollfd> fds;
         fds.push_back({wake_fd_, POLLIN, 0});
@@ -208,11 +308,16 @@ void Relay::run() {
                     accepted_.push_back(std::chrono::steady_clock::now());
                     mode = mode_;
                 }
-                int server = mode == Mode::forward ? connect_loopback(server_port_) : -1;
+                uint16_t server_port;
+                {
+                    std::lock_guard lock(mutex_);
+                    server_port = server_port_;
+                }
+                int server = mode == Mode::forward ? connect_loopback(server_port) : -1;
                 if (server < 0) {
                     ::close(client);
                 } else {
-                    pairs.push_back({client, server, false, {}});
+                    pairs.push_back({client, server, false, {}, false});
                 }
             }
         }
@@ -226,7 +331,7 @@ void Relay::run() {
                     close_pair(p);
                     continue;
                 }
-                if (!p.ending && !write_all(p.server, buffer.data(), static_cast<size_t>(n))) end_pair(p);
+                if (!p.ending && !p.mute_client && !write_all(p.server, buffer.data(), static_cast<size_t>(n))) end_pair(p);
             }
             if (p.server >= 0 && (s.revents & (POLLIN | POLLHUP | POLLERR))) {
                 ssize_t n = ::recv(p.server, buffer.data(), buffer.size(), 0);

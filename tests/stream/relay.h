@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -39,6 +41,12 @@ public:
     // Drops the next `count` RTP packets of the first interleaved channel
     // (the video of a stream whose description starts with it).
     void drop_packets(int count);
+    // Moves every relayed connection, mid-stream, to the RTSP server on
+    // `port`: the relay plays that server's stream itself (DESCRIBE, SETUP
+    // with interleaved channels 0-1, PLAY) and from then on passes its
+    // packets to the client in place of the old server's; what the client
+    // sends is dropped. New connections go to `port` too. Blocks until done.
+    Result<void> switch_server(uint16_t port);
     // Ends every relayed connection with a clean close (FIN) towards the
     // client; new connections are relayed as before.
     void end_all();
@@ -56,6 +64,7 @@ private:
         int server = -1;
         bool ending = false;  // FIN sent to the client; draining it until it closes
         std::string pending;  // server bytes not yet forwarded: an incomplete unit
+        bool mute_client = false;  // the client's requests belong to a server that is gone
     };
     // Forwards the complete units (RTSP messages, interleaved packets) at the
     // head of p.pending to the client, dropping packets as asked.
@@ -72,6 +81,9 @@ private:
     bool paused_ = false;
     bool end_requested_ = false;
     int drop_ = 0;
+    uint16_t switch_to_ = 0;
+    std::optional<Result<void>> switched_;
+    std::condition_variable switched_cv_;
     bool stopping_ = false;
     std::vector<std::chrono::steady_clock::time_point> accepted_;
 };

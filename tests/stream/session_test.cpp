@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,8 @@ struct Served {
     std::string codec;
     int width, height;
 };
+
+void PrintTo(const Served& s, std::ostream* os) { *os << s.codec << " " << s.width << "x" << s.height; }
 
 class Plays : public ::testing::TestWithParam<Served> {};
 
@@ -284,6 +288,44 @@ TEST(Session, ReconnectsToARestartedServerAndFollowsItsNewPictureSize) {
     ASSERT_TRUE(server->restart(options).ok());
     EXPECT_TRUE(status_is(session.slot, Status::Kind::Playing, 15s)) << session.slot->status().text();
     EXPECT_TRUE(picture_of_size(session.slot, 480, 272));
+}
+
+// New parameter sets in the middle of a session (the relay moves the
+// connection to a server of another picture size without the client
+// reconnecting): the decoder is rebuilt at the key frame that carries them
+// and the new size follows, all in the same attempt.
+TEST(Session, ParameterSetsChangingMidStreamRebuildTheDecoder) {
+    auto small = start_server(served("h264", 320, 240));
+    auto large = start_server(served("h264", 480, 272));
+    ASSERT_TRUE(small && large);
+    auto relay = start_relay(small->port());
+    ASSERT_TRUE(relay);
+    Running session({relay->url(), "", ""}, fast());
+    ASSERT_TRUE(picture_of_size(session.slot, 320, 240));
+    auto before = session.slot->counter();
+    ASSERT_TRUE(eventually([&] { return session.slot->counter() >= before + 10; }, 10s));
+
+    // A picture carries the number of its access unit within its decoder:
+    // the first one of the new size must come from a new decoder (libavcodec
+    // alone would also follow the new size, without a rebuild).
+    std::mutex m;
+    bool failed = false;
+    std::optional<std::int64_t> first_large;
+    auto watch = session.slot->on_change([&](bool closed) {
+        if (closed) return;
+        std::lock_guard lock(m);
+        failed = failed || session.slot->status().is_failed();
+        if (auto f = session.slot->latest(); f && f->width() == 480 && !first_large) first_large = f->av()->pts;
+    });
+    auto switched = relay->switch_server(large->port());
+    ASSERT_TRUE(switched.ok()) << switched.error().text();
+    EXPECT_TRUE(picture_of_size(session.slot, 480, 272)) << session.slot->status().text();
+    watch.reset();
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(first_large.has_value());
+    EXPECT_EQ(*first_large, 0) << "the first picture of the new size came from the old decoder";
+    EXPECT_EQ(relay->accepted().size(), 1u) << "no reconnection";
+    EXPECT_TRUE(session.slot->status().is_playing());
 }
 
 // ---------------------------------------------------------------- logging
