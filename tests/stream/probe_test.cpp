@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Server options are written as designated initialisers naming only what differs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <chrono>
 
 #include "platform/rtsp/fake_server.h"

@@ -1,6 +1,9 @@
 // The client against GStreamer's RTSP server.
 #include <gtest/gtest.h>
 
+// Server options are written as designated initialisers naming only what differs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }

@@ -50,7 +50,9 @@ TEST(Sdp, ToleratesLineEndsBlanksCaseAndMissingLines) {
         EXPECT_EQ(s.control, c.control) << c.name;
         EXPECT_EQ(s.clock_rate, c.clock) << c.name;
         EXPECT_EQ(s.params.has_value(), c.width != 0) << c.name;
-        if (s.params) EXPECT_EQ(s.params->width, c.width) << c.name;
+        if (s.params) {
+            EXPECT_EQ(s.params->width, c.width) << c.name;
+        }
     }
 }
 

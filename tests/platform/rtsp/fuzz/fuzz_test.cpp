@@ -156,8 +156,8 @@ TEST(RtspFuzz, InterleavedRtpIntoDepacketizers) {
             switch (m.below(5)) {
             case 0: payload = m.random(1400); break;
             case 1:  // fragment with random S/E bits
-                payload = h265 ? Bytes{0x62, 0x01, static_cast<uint8_t>(m.byte() & 0xc0 | 1)}
-                               : Bytes{0x7c, static_cast<uint8_t>(m.byte() & 0xc0 | 5)};
+                payload = h265 ? Bytes{0x62, 0x01, static_cast<uint8_t>((m.byte() & 0xc0) | 1)}
+                               : Bytes{0x7c, static_cast<uint8_t>((m.byte() & 0xc0) | 5)};
                 { auto r = m.random(1400); payload.insert(payload.end(), r.begin(), r.end()); }
                 break;
             case 2:  // aggregate with random lengths
@@ -187,7 +187,9 @@ TEST(RtspFuzz, InterleavedRtpIntoDepacketizers) {
             if (auto p = parse_rtp(packet)) d.push(*p);
             if (iter % 7 == 0)  // sometimes nobody pops for a while
                 while (auto f = d.pop()) check_access_unit(f->data);
-            if (d.params()) ASSERT_GT(d.params()->width, 0);
+            if (d.params()) {
+                ASSERT_GT(d.params()->width, 0);
+            }
         }
         while (auto f = d.pop()) check_access_unit(f->data);
     }
