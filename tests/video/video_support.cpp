@@ -1,6 +1,7 @@
 #include "video_support.h"
 
 #include <QDir>
+#include <QFont>
 #include <QElapsedTimer>
 #include <QTest>
 #include <cmath>
@@ -11,7 +12,6 @@ extern "C" {
 }
 
 #include "app/icons.h"
-#include "app/ui.h"
 
 namespace video_test {
 
@@ -21,7 +21,9 @@ QGuiApplication& app() {
     static char* argv[] = {name, nullptr};
     static QGuiApplication* instance = [] {
         auto* a = new QGuiApplication(argc, argv);
-        app::init_ui(*a);  // the program's font
+        QFont font(QStringLiteral("Inter"));  // the program's font
+        font.setPixelSize(16);
+        a->setFont(font);
         return a;
     }();
     return *instance;
