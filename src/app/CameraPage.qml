@@ -2,8 +2,9 @@ import QtQuick
 import Tarvo
 import QtQuick.Layouts
 
-// One camera: header with the way back, the name and address, and the edit
-// button. The live picture and its zoom buttons come with the video view.
+// One camera: header with the way back, the name and address, the zoom
+// buttons and the edit button; below it the camera's main stream, which the
+// mouse and the wheel zoom and pan as well.
 Item {
     id: page
     objectName: "page-camera"
@@ -62,6 +63,31 @@ Item {
                 Item { Layout.fillWidth: true }
             }
             TButton {
+                objectName: "zin"
+                variant: "ghost"
+                size: "small"
+                iconName: "zoom-in"
+                tooltip: "Aproximar"
+                onClicked: if (video.view) video.view.zoom_by(1.5)
+            }
+            TButton {
+                objectName: "zout"
+                variant: "ghost"
+                size: "small"
+                iconName: "zoom-out"
+                tooltip: "Afastar"
+                // 2/3 as the view takes it, in single precision.
+                onClicked: if (video.view) video.view.zoom_by(0.6666667)
+            }
+            TButton {
+                objectName: "zreset"
+                variant: "ghost"
+                size: "small"
+                iconName: "minimize-2"
+                tooltip: "Tamanho original"
+                onClicked: if (video.view) video.view.reset()
+            }
+            TButton {
                 objectName: "cam-edit"
                 variant: "ghost"
                 size: "small"
@@ -76,6 +102,31 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 0
+
+            Item {
+                objectName: "camera-picture"
+                anchors.fill: parent
+                anchors.leftMargin: Theme.rem
+                anchors.rightMargin: Theme.rem
+                anchors.bottomMargin: Theme.rem
+                clip: true
+
+                LiveVideo {
+                    id: video
+                    anchors.fill: parent
+                    tarvo: page.tarvo
+                    place: RootView.CameraPage
+                    placeId: page.tarvo.pageId
+                    // Only while this page is the one shown: while the window
+                    // switches pages the old page must not ask for a view.
+                    active: page.found && page.tarvo.pageKind === RootView.Camera
+                }
+                RoundedFrame {
+                    anchors.fill: parent
+                    radius: 0.5 * Theme.rem
+                    outside: Theme.windowBg
+                }
+            }
         }
     }
 }

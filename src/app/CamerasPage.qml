@@ -2,8 +2,8 @@ import QtQuick
 import Tarvo
 import QtQuick.Layouts
 
-// The camera list: header with "Adicionar" and, without cameras, the empty
-// state. The cards with live pictures come with the video view.
+// The camera list: header with "Adicionar", then one card per camera, each
+// playing its camera's sub stream, or the empty state without cameras.
 ColumnLayout {
     id: page
     objectName: "page-cameras"
@@ -40,6 +40,35 @@ ColumnLayout {
                 variant: "primary"
                 text: "Adicionar câmera"
                 onClicked: page.tarvo.open_dialog("")
+            }
+        }
+
+        Flickable {
+            objectName: "cams"
+            visible: page.tarvo.cameras.length > 0
+            anchors.fill: parent
+            clip: true
+            contentWidth: width
+            contentHeight: cards.height + 1.5 * Theme.rem
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.StopAtBounds
+
+            Flow {
+                id: cards
+                x: 1.5 * Theme.rem
+                width: parent.width - 3 * Theme.rem
+                spacing: 1.25 * Theme.rem
+
+                // Every card is built, also when scrolled out of sight: each
+                // plays its stream while the page is shown.
+                Repeater {
+                    model: page.tarvo.cameras
+                    CameraCard {
+                        required property var modelData
+                        tarvo: page.tarvo
+                        cam: modelData
+                    }
+                }
             }
         }
     }

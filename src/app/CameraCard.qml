@@ -1,0 +1,105 @@
+import QtQuick
+import Tarvo
+import QtQuick.Layouts
+
+// One camera of the cameras page: its sub stream live in the picture area
+// (a click opens the camera page), the edit and delete buttons while the
+// pointer is over the card, then the name and the address chip.
+Column {
+    id: card
+    required property RootView tarvo
+    // {id, name, host, channel}
+    required property var cam
+
+    objectName: "card-" + cam.id
+    width: 320
+    spacing: 0.5 * Theme.rem
+
+    // The card's hover group: the buttons show while the pointer is over it.
+    HoverHandler { id: hover }
+
+    MouseArea {
+        id: thumb
+        objectName: "thumb-" + card.cam.id
+        width: parent.width
+        height: 180
+        clip: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.tarvo.go(RootView.Camera, card.cam.id)
+
+        // Presses that do not pan the picture reach the area beneath.
+        LiveVideo {
+            id: video
+            anchors.fill: parent
+            tarvo: card.tarvo
+            place: RootView.CameraCard
+            placeId: card.cam.id
+        }
+
+        RoundedFrame {
+            anchors.fill: parent
+            radius: 0.5 * Theme.rem
+            outside: Theme.windowBg
+            border.width: 1
+            border.color: Theme.line
+        }
+
+        Row {
+            objectName: "card-actions-" + card.cam.id
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: 0.5 * Theme.rem
+            anchors.rightMargin: 0.5 * Theme.rem
+            spacing: 0.25 * Theme.rem
+            visible: hover.hovered
+
+            TButton {
+                objectName: "edit-" + card.cam.id
+                variant: "ghost"
+                size: "small"
+                iconName: "pencil"
+                tooltip: "Editar"
+                onClicked: card.tarvo.open_dialog(card.cam.id)
+            }
+            TButton {
+                objectName: "del-" + card.cam.id
+                variant: "ghost"
+                size: "small"
+                iconName: "trash"
+                tooltip: "Remover"
+                onClicked: card.tarvo.remove_camera(card.cam.id)
+            }
+        }
+    }
+
+    RowLayout {
+        width: parent.width
+        spacing: 0.5 * Theme.rem
+
+        Text {
+            objectName: "card-name-" + card.cam.id
+            Layout.fillWidth: true
+            text: card.cam.name
+            elide: Text.ElideRight
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 0.875 * Theme.rem
+            font.weight: Font.DemiBold
+        }
+        Rectangle {
+            implicitWidth: chipText.implicitWidth + Theme.rem
+            implicitHeight: chipText.implicitHeight + 0.25 * Theme.rem
+            radius: 0.375 * Theme.rem
+            color: Theme.panel
+            Text {
+                id: chipText
+                objectName: "card-address-" + card.cam.id
+                anchors.centerIn: parent
+                text: card.cam.host + " · ch " + card.cam.channel
+                color: Theme.muted
+                font.family: Theme.fontFamily
+                font.pixelSize: 0.75 * Theme.rem
+            }
+        }
+    }
+}
