@@ -85,10 +85,7 @@ Window {
 
     Component { id: camerasPage; CamerasPage { tarvo: window.tarvo } }
     Component { id: cameraPage; CameraPage { tarvo: window.tarvo } }
-    Component {
-        id: dashboardsPage
-        PlaceholderPage { objectName: "page-dashboards"; tarvo: window.tarvo; title: "Dashboards" }
-    }
+    Component { id: dashboardsPage; DashboardsPage { tarvo: window.tarvo } }
     Component { id: dashboardPage; DashboardPage { tarvo: window.tarvo } }
     Component {
         id: eventsPage

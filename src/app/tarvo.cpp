@@ -20,6 +20,7 @@ Tarvo::Tarvo(store::Store loaded, QObject* parent) : QObject(parent), store(std:
     save_timer_.setSingleShot(true);
     save_timer_.setInterval(save_delay_ms);
     connect(&save_timer_, &QTimer::timeout, this, [this] { store.save(); });
+    init_dashboards();
 }
 
 Tarvo::~Tarvo() = default;
@@ -42,6 +43,7 @@ void Tarvo::go(Page target) {
         edit_mode = false;
         picker_open = false;
         tile_menu.reset();
+        rename.reset();
     }
     page = std::move(target);
     emit focus_requested();
@@ -81,6 +83,7 @@ void Tarvo::open_dialog(const QString&) {}
 void Tarvo::finish_edit() {
     edit_mode = false;
     picker_open = false;
+    rename.reset();
     if (page.kind != Page::Kind::Dashboard) return;
     for (store::Dashboard& d : store.dashboards) {
         if (d.id != page.id) continue;

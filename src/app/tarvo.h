@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,14 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/page.h"
+#include "app/placement/placement.h"
+#include "app/video_registry.h"
+#include "app/wall_tiles.h"
 #include "events/event.h"
 #include "store/store.h"
 
@@ -114,6 +120,161 @@ public:
     std::uint64_t unread = 0;
     bool edit_mode = false;
     bool picker_open = false;
+
+    // ---- Dashboards: list page, wall, placement, editing, picker, tile menu
+    // (dashboards.cpp).
+    // Cards of the dashboards page: [{id, name, favorite, tiles: [{x, y, w,
+    // h, label, thumb}]}], rectangles as drawn, thumb a file URL or "".
+    Q_PROPERTY(QVariantList dashboardCards READ dashboard_cards NOTIFY cards_changed)
+    // The shown dashboard's wall: {found, id, name, favorite, renaming,
+    // picker, full, dragTile, maximized: {tileId, cameraId, cameraName,
+    // quality} or absent, menu: {tileId, x, y, quality} or absent}.
+    Q_PROPERTY(QVariantMap wall READ wall NOTIFY changed)
+    // The tiles of the shown dashboard (empty on other pages).
+    Q_PROPERTY(QAbstractListModel* wallTiles READ wall_tiles_model CONSTANT)
+    // Picker rows: [{id, name, onDashboard}] in store order.
+    Q_PROPERTY(QVariantList pickerRows READ picker_rows NOTIFY picker_rows_changed)
+
+public:
+    // Appends "Dashboard {n}" (n = count + 1), opens it and starts editing.
+    Q_INVOKABLE void new_dashboard();
+    // Edit mode for the shown dashboard, with a name input holding its name.
+    Q_INVOKABLE void start_edit();
+    // The name input's text changed: the shown dashboard takes it as typed.
+    Q_INVOKABLE void rename_dashboard(const QString& text);
+    // Removes the dashboard and its recents entry, writes the store at once
+    // and shows the dashboards page.
+    Q_INVOKABLE void delete_dashboard(const QString& id);
+    // "fav" on the wall: flips the shown dashboard's favourite flag.
+    Q_INVOKABLE void toggle_favorite();
+    // The star of a card: flips the flag of the first dashboard with the id.
+    Q_INVOKABLE void toggle_star(const QString& id);
+    Q_INVOKABLE void toggle_picker();
+    // "empty-add": edit mode if needed, then the picker opens.
+    Q_INVOKABLE void empty_add();
+    // A picker row: adds a 4 x 4 tile of the camera to the shown dashboard
+    // at the first free place, else rearranges all tiles; closes the picker.
+    Q_INVOKABLE void pick_camera(const QString& camera_id);
+    // "auto": arranges the shown dashboard's tiles evenly.
+    Q_INVOKABLE void arrange();
+    // "rm-{}": removes the tile from the shown dashboard.
+    Q_INVOKABLE void remove_tile(const QString& tile_id);
+    Q_INVOKABLE void maximize(const QString& tile_id);
+    Q_INVOKABLE void restore();
+    // Right button on a tile in view mode; anchor in window pixels.
+    Q_INVOKABLE void open_tile_menu(const QString& tile_id, double x, double y);
+    Q_INVOKABLE void close_tile_menu();
+    // "m-auto", "m-main", "m-sub": quality "auto", "Main" or "Sub".
+    Q_INVOKABLE void choose_quality(const QString& tile_id, const QString& quality);
+    // "m-refresh": closes the menu and restarts the tile's picture.
+    Q_INVOKABLE void reload_tile(const QString& tile_id);
+    // Left button down on "mover-{}" (resize false) or "resize-{}" (true),
+    // at window pixels (x, y).
+    Q_INVOKABLE void begin_drag(const QString& tile_id, double x, double y, bool resize);
+    // Mouse move over the grid area: a step of the drag while the left
+    // button is held; without it the drag ends unsaved.
+    Q_INVOKABLE void grid_move(double x, double y, bool left_held);
+    // Left button up over the grid area: the drag ends and is saved.
+    Q_INVOKABLE void grid_up();
+    // The grid area's bounds as last laid out, window pixels.
+    Q_INVOKABLE void set_grid_bounds(double x, double y, double width, double height);
+
+    // One step of the running drag with the mouse at (x, y), window pixels.
+    void drag_to(float x, float y);
+    // Applies `change` to the shown dashboard, then saves (debounced) and
+    // redraws; nothing at all when the page shows no existing dashboard.
+    void with_dashboard(const std::function<void(store::Dashboard&)>& change);
+
+    QVariantList dashboard_cards() const { return cards_; }
+    QVariantMap wall() const;
+    QAbstractListModel* wall_tiles_model() const;
+    QVariantList picker_rows() const { return picker_rows_; }
+
+    std::optional<placement::Drag> drag;                 // tile drag in progress
+    QRectF grid_bounds;                                   // grid area as last laid out, window pixels
+    // The name input while editing: its text when it was made. QML holds the
+    // input itself; it exists exactly while this is set.
+    std::optional<std::string> rename;
+
+Q_SIGNALS:
+    void cards_changed();
+    void picker_rows_changed();
+
+private:
+    // Brings the cards, the picker rows and the wall tiles up to the state;
+    // runs on every redraw before QML reads them.
+    void sync_dashboards();
+    // Makes the wall's model and keeps the above in step with `changed`.
+    void init_dashboards();
+
+    QVariantList cards_;
+    QVariantList picker_rows_;
+    WallTiles* wall_tiles_ = nullptr;
+
+public:
+    // ---- end of dashboards
+
+    // ---- Live video views (videos.cpp). Every live picture is a
+    // video::VideoView that the root view keeps under a key saying which
+    // place shows which stream:
+    //   "cam:{camera id}:sub"    card of the cameras page: sub stream, zoom 1
+    //   "cam:{camera id}:main"   camera page: main stream, zoom 1
+    //   "tile:{tile id}:{Main|Sub}"  grid tile: the tile's quality (automatic
+    //                            is Sub), its stored zoom and centre; every
+    //                            change of them is written back to the tile
+    //                            and saved (debounced)
+    //   "max:{tile id}:{Main|Sub}"   maximised tile: automatic is Main
+    // A view is kept while something asks for it. One that nothing asks for
+    // any more is released at the end of the event-loop turn, after the new
+    // page has taken its own, so a stream that the old and the new page both
+    // show keeps its session.
+    //
+    // QML: the item LiveVideo asks for the view of its place and draws it,
+    //   LiveVideo { tarvo: root.tarvo; place: RootView.GridTile; placeId: tileId; active: live }
+    // (place CameraCard or CameraPage with a camera id, GridTile or MaxTile
+    // with a tile id; `active` false lets the view go). It calls
+    // video_for(holder, place, id) on every redraw: the holder (the item)
+    // keeps the view until it asks for another one, for none (empty id) or
+    // is destroyed.
+    enum VideoPlace { CameraCard, CameraPage, GridTile, MaxTile };
+    Q_ENUM(VideoPlace)
+    Q_PROPERTY(int videoFrame READ video_frame NOTIFY changed)
+
+    // The view of `place` (a VideoPlace) for a camera or tile id, held by
+    // `holder`; with an empty id the holder lets its view go and gets null.
+    Q_INVOKABLE QObject* video_for(QObject* holder, int place, const QString& id);
+    // The key of a place: "cam:{id}:sub", "cam:{id}:main", "tile:{id}:{q}"
+    // or "max:{id}:{q}" with the tile's quality resolved.
+    std::string video_key(VideoPlace place, std::string_view id) const;
+    // The view kept under `key`, else a new one on the camera's stream at
+    // `quality` (store::Store::spec; none for an unknown camera: the view
+    // then shows "Câmera removida") starting at zoom, cx, cy. Kept while
+    // `holder` asks for it, or without holder to the end of this turn.
+    video::VideoView* video(const std::string& key, std::string_view camera_id, store::Quality quality,
+                            float zoom, float cx, float cy, QObject* holder = nullptr);
+    // Makes a tile's picture start over: forgets both streams of its camera
+    // in the stream hub and drops the tile's grid and maximised views, so
+    // the next redraw opens new connections. Nothing for an unknown tile.
+    Q_INVOKABLE void refresh_tile(const QString& tile_id);
+    // The view kept under `key`, or null.
+    video::VideoView* kept_video(std::string_view key) const;
+    // Keys of the kept views, sorted.
+    std::vector<std::string> video_keys() const;
+    int video_frame() const { return video_frame_; }
+
+    // "del-{}": deletes the camera (its tiles, recents entry and password go
+    // with it) and writes the configuration at once.
+    Q_INVOKABLE void remove_camera(const QString& camera_id);
+
+private:
+    // A kept tile view changed its zoom or centre.
+    void video_changed(const std::string& key, const video::VideoView& view);
+
+    VideoRegistry videos_;
+    int video_frame_ = 0;
+
+public:
+    // ---- end of live video views
 
 signals:
     void changed();

@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarvo
+
+// The dashboards list: header with "new-dash", then either the empty state or
+// the cards, favourites gathered under "FAVORITOS" and every dashboard under
+// "TODOS".
+ColumnLayout {
+    id: page
+    objectName: "page-dashboards"
+    required property RootView tarvo
+    readonly property var cards: tarvo.dashboardCards
+    readonly property var favorites: cards.filter(c => c.favorite)
+    spacing: 0
+
+    PageHeader {
+        Layout.fillWidth: true
+        tarvo: page.tarvo
+        title: "Dashboards"
+        TButton {
+            objectName: "new-dash"
+            variant: "primary"
+            size: "small"
+            iconName: "plus"
+            text: "Novo dashboard"
+            onClicked: page.tarvo.new_dashboard()
+        }
+    }
+
+    Item {
+        objectName: "page-body"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumHeight: 0
+
+        Loader {
+            anchors.fill: parent
+            active: page.cards.length === 0
+            sourceComponent: EmptyState {
+                iconName: "layout-dashboard"
+                title: "Nenhum dashboard"
+                text: "Monte uma parede de câmeras do seu jeito."
+                TButton {
+                    objectName: "new-empty"
+                    variant: "primary"
+                    text: "Criar dashboard"
+                    onClicked: page.tarvo.new_dashboard()
+                }
+            }
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: page.cards.length > 0
+            sourceComponent: Flickable {
+                id: flick
+                objectName: "dash-list"
+                clip: true
+                contentWidth: width
+                contentHeight: list.height + 1.5 * Theme.rem
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                Column {
+                    id: list
+                    x: 1.5 * Theme.rem
+                    width: flick.width - 3 * Theme.rem
+                    spacing: 1.25 * Theme.rem
+
+                    SectionLabel {
+                        objectName: "section-favorites"
+                        visible: page.favorites.length > 0
+                        width: list.width
+                        text: "FAVORITOS"
+                    }
+                    Flow {
+                        objectName: "favorites"
+                        visible: page.favorites.length > 0
+                        width: list.width
+                        spacing: 1.25 * Theme.rem
+                        Repeater {
+                            model: page.favorites
+                            DashboardCard { tarvo: page.tarvo }
+                        }
+                    }
+                    SectionLabel {
+                        objectName: "section-all"
+                        width: list.width
+                        text: "TODOS"
+                    }
+                    Flow {
+                        objectName: "all"
+                        width: list.width
+                        spacing: 1.25 * Theme.rem
+                        Repeater {
+                            model: page.cards
+                            DashboardCard { tarvo: page.tarvo }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,203 @@
+import QtQuick
+import Tarvo
+
+// One tile of the wall, placed on the grid from its cells. View mode: the
+// live picture, the camera's label, a maximise button shown on hover, the
+// tile menu on a right click and maximising on a double click. Edit mode:
+// the move surface, the remove button and the resize handle.
+Item {
+    id: tile
+    required property string tileId
+    required property string cameraId
+    required property string label
+    required property string quality
+    required property int cellX
+    required property int cellY
+    required property int cellW
+    required property int cellH
+
+    property RootView tarvo
+    property Item area
+    property bool editing: false
+    property bool dragging: false
+    // False while the wall is hidden (a tile is maximised): no picture then.
+    property bool live: true
+
+    objectName: "tile-" + tileId
+    x: area.width * cellX / 12
+    y: area.height * cellY / 12
+    width: area.width * cellW / 12
+    height: area.height * cellH / 12
+
+    HoverHandler { id: hover }
+
+    Item {
+        id: inner
+        anchors.fill: parent
+        anchors.margins: 2
+        clip: true
+
+        // Right button: the tile menu; double click: maximised. Below the
+        // picture, which lets through every press that does not pan it.
+        MouseArea {
+            objectName: "tile-mouse-" + tile.tileId
+            anchors.fill: parent
+            enabled: !tile.editing
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onPressed: (mouse) => {
+                if (mouse.button === Qt.RightButton) {
+                    const p = mapToItem(null, mouse.x, mouse.y)
+                    tile.tarvo.open_tile_menu(tile.tileId, p.x, p.y)
+                }
+            }
+            onDoubleClicked: (mouse) => {
+                if (mouse.button === Qt.LeftButton) tile.tarvo.maximize(tile.tileId)
+            }
+        }
+
+        LiveVideo {
+            objectName: "tile-video-" + tile.tileId
+            anchors.fill: parent
+            tarvo: tile.tarvo
+            place: RootView.GridTile
+            placeId: tile.tileId
+            active: tile.live
+        }
+        RoundedFrame {
+            anchors.fill: parent
+            radius: 0.375 * Theme.rem
+            outside: Theme.windowBg
+        }
+
+        Rectangle {
+            objectName: "tile-label"
+            x: 0.5 * Theme.rem
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 0.375 * Theme.rem
+            width: Math.min(labelText.implicitWidth, parent.width - Theme.rem)
+            height: labelText.implicitHeight + 4
+            radius: 0.25 * Theme.rem
+            color: Qt.rgba(0, 0, 0, 0.45)
+            Text {
+                id: labelText
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                leftPadding: 0.375 * Theme.rem
+                rightPadding: 0.375 * Theme.rem
+                text: tile.label
+                elide: Text.ElideRight
+                color: Theme.white
+                font.family: Theme.fontFamily
+                font.pixelSize: 0.75 * Theme.rem
+            }
+        }
+
+        // View mode: maximise, shown while the pointer is over the tile.
+        Item {
+            visible: !tile.editing && hover.hovered
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: 0.375 * Theme.rem
+            anchors.rightMargin: 0.375 * Theme.rem
+            width: maxButton.width
+            height: maxButton.height
+            TButton {
+                id: maxButton
+                objectName: "max-" + tile.tileId
+                variant: "ghost"
+                size: "small"
+                iconName: "maximize-2"
+                tooltip: "Expandir"
+                onClicked: tile.tarvo.maximize(tile.tileId)
+            }
+        }
+
+        // Edit mode: move surface, remove button, resize handle.
+        Rectangle {
+            objectName: "mover-" + tile.tileId
+            visible: tile.editing
+            anchors.fill: parent
+            radius: 0.375 * Theme.rem
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+            border.width: 1
+            border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.6)
+            DragHandle {
+                anchors.fill: parent
+                cursorShape: Qt.ClosedHandCursor
+                resize: false
+            }
+        }
+        Item {
+            visible: tile.editing
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: 0.375 * Theme.rem
+            anchors.rightMargin: 0.375 * Theme.rem
+            width: rmButton.width
+            height: rmButton.height
+            TButton {
+                id: rmButton
+                objectName: "rm-" + tile.tileId
+                variant: "danger"
+                size: "xsmall"
+                iconName: "x"
+                onClicked: tile.tarvo.remove_tile(tile.tileId)
+            }
+        }
+        Rectangle {
+            objectName: "resize-" + tile.tileId
+            visible: tile.editing
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            width: 22
+            height: 22
+            radius: 0.375 * Theme.rem
+            color: Theme.accent
+            Icon {
+                anchors.centerIn: parent
+                name: "move-diagonal-2"
+                size: 0.75 * Theme.rem
+                color: Theme.white
+            }
+            DragHandle {
+                anchors.fill: parent
+                cursorShape: Qt.SizeFDiagCursor
+                resize: true
+            }
+        }
+
+        // The accent border of the tile being dragged, over everything.
+        Rectangle {
+            anchors.fill: parent
+            visible: tile.dragging
+            radius: 0.375 * Theme.rem
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.accent
+        }
+    }
+
+    // A handle's mouse: the press starts the drag; moves and the release
+    // count only while the pointer is over the grid area.
+    component DragHandle: MouseArea {
+        property bool resize: false
+        acceptedButtons: Qt.LeftButton
+        onPressed: (mouse) => {
+            tile.area.handleHeld = true
+            tile.area.report()
+            const p = mapToItem(null, mouse.x, mouse.y)
+            tile.tarvo.begin_drag(tile.tileId, p.x, p.y, resize)
+        }
+        onPositionChanged: (mouse) => {
+            const p = mapToItem(null, mouse.x, mouse.y)
+            if (tile.area.over(p))
+                tile.tarvo.grid_move(p.x, p.y, (mouse.buttons & Qt.LeftButton) !== 0)
+        }
+        onReleased: (mouse) => {
+            tile.area.handleHeld = false
+            const p = mapToItem(null, mouse.x, mouse.y)
+            if (tile.area.over(p)) tile.tarvo.grid_up()
+        }
+        onCanceled: tile.area.handleHeld = false
+    }
+}

@@ -1,0 +1,201 @@
+// The wall on real streams: four live tiles in view and edit mode (with
+// screenshots), the tile menu moving a tile to the main stream, and
+// maximising and restoring a zoomed and panned tile.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <QTest>
+#include <QWheelEvent>
+
+#include "app_fixture.h"
+#include "support/rtsp_server.h"
+#include "ui_support.h"
+#include "video/video_view.h"
+
+using namespace tarvo_test;
+using app::Page;
+using tarvo::testing::RtspServer;
+using tarvo::testing::RtspServerOptions;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::unique_ptr<RtspServer> start(RtspServerOptions o) {
+    auto r = RtspServer::start(std::move(o));
+    if (!r) {
+        ADD_FAILURE() << r.error().text();
+        return nullptr;
+    }
+    return std::move(*r);
+}
+
+store::Camera served(const RtspServer& server, std::string id, std::string name, std::uint32_t channel) {
+    store::Camera c = camera(std::move(id), std::move(name), "127.0.0.1", channel);
+    c.rtsp_port = server.port();
+    return c;
+}
+
+store::Tile tile(std::string id, std::string camera_id, store::Rect r) {
+    store::Tile t;
+    t.id = std::move(id);
+    t.camera_id = std::move(camera_id);
+    t.rect = r;
+    return t;
+}
+
+class LiveWall : public RootWindow {
+protected:
+    // A dashboard "d1" with the given tiles over the server's cameras c1..c4
+    // (channels 1..4), shown.
+    void open_wall(const RtspServer& server, std::vector<store::Tile> tiles) {
+        store::Store s;
+        s.cameras = {served(server, "c1", "Portão", 1), served(server, "c2", "Garagem", 2),
+                     served(server, "c3", "Quintal", 3), served(server, "c4", "Entrada", 4)};
+        store::Dashboard d = dashboard("d1", "Casa");
+        d.tiles = std::move(tiles);
+        s.dashboards = {d};
+        ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+        tarvo->go(Page::dashboard("d1"));
+    }
+    video::VideoView* view(const std::string& key) { return tarvo->kept_video(key); }
+    bool playing(const std::string& key, int ms = 30000) {
+        return wait_for([&] { return view(key) && view(key)->has_picture(); }, ms);
+    }
+    QPoint centre(const QString& name) {
+        QQuickItem* it = item(name);
+        EXPECT_NE(it, nullptr) << name.toStdString();
+        return it ? it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint() : QPoint();
+    }
+    // One notch of a mouse wheel at `p`, away from the user (zoom in).
+    void wheel(QPoint p, int notches = 1) {
+        QWheelEvent ev(p, window->mapToGlobal(p), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window, &ev);
+        QTest::qWait(10);
+    }
+    const store::Tile& stored(std::size_t i) { return tarvo->store.dashboards.at(0).tiles.at(i); }
+};
+
+TEST_F(LiveWall, FourLiveTilesInViewAndEditMode) {
+    auto server = start({.codec = "h264", .width = 320, .height = 240});
+    ASSERT_TRUE(server);
+    ASSERT_NO_FATAL_FAILURE(open_wall(*server, {tile("t1", "c1", {0, 0, 6, 6}), tile("t2", "c2", {6, 0, 6, 6}),
+                                                tile("t3", "c3", {0, 6, 6, 6}), tile("t4", "c4", {6, 6, 6, 6})}));
+    for (const char* key : {"tile:t1:Sub", "tile:t2:Sub", "tile:t3:Sub", "tile:t4:Sub"})
+        ASSERT_TRUE(playing(key)) << key;
+    EXPECT_TRUE(wait_for([&] { return server->connections() == 4; }, 15000));
+    QTest::qWait(200);
+    const QImage live = save_screen(window, "wall-live");
+    // A bar of the test picture fills the middle of each tile.
+    for (const char* t : {"tile-t1", "tile-t2", "tile-t3", "tile-t4"}) {
+        const QColor c = live.pixelColor(centre(t) - QPoint(0, 40));
+        EXPECT_GT(std::max({c.red(), c.green(), c.blue()}), 120) << t << " " << c.name().toStdString();
+    }
+
+    // Edit mode keeps every view and its session.
+    video::VideoView* before = view("tile:t1:Sub");
+    click("edit");
+    ASSERT_TRUE(wait_for([&] { return shown("mover-t4"); }));
+    QTest::qWait(300);
+    save_screen(window, "wall-live-edit");
+    EXPECT_EQ(view("tile:t1:Sub"), before);
+    EXPECT_EQ(server->connections_opened(), 4);
+    EXPECT_EQ(server->connections(), 4);
+
+    // Dragging keeps them too.
+    const QPoint start = centre("resize-t1");
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    QTest::mouseMove(window, start - QPoint(item("grid")->width() / 12, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(item("grid")->width() / 12, 0));
+    EXPECT_EQ(stored(0).rect, (store::Rect{0, 0, 5, 6}));
+    EXPECT_EQ(view("tile:t1:Sub"), before);
+
+    // Leaving the page ends all four sessions.
+    tarvo->go(Page::cameras());
+    tarvo->go(Page::events());
+    EXPECT_TRUE(wait_for([&] { return server->connections() == 0; }, 15000));
+}
+
+TEST_F(LiveWall, TileMenuMovesATileToTheMainStream) {
+    auto server = start({.codec = "h264", .width = 320, .height = 240});
+    ASSERT_TRUE(server);
+    ASSERT_NO_FATAL_FAILURE(open_wall(*server, {tile("t1", "c1", {0, 0, 12, 12})}));
+    ASSERT_TRUE(playing("tile:t1:Sub"));
+    ASSERT_TRUE(wait_for([&] { return server->connections() == 1; }, 15000));
+
+    QTest::mouseClick(window, Qt::RightButton, {}, centre("tile-t1"));
+    ASSERT_TRUE(wait_for([&] { return shown("m-main"); }));
+    click("m-main");
+    EXPECT_EQ(stored(0).quality, store::Quality::Main);
+    // A new session for the main stream; the sub stream's one closes.
+    ASSERT_TRUE(playing("tile:t1:Main"));
+    EXPECT_TRUE(wait_for([&] { return tarvo->video_keys() == std::vector<std::string>{"tile:t1:Main"}; }));
+    EXPECT_TRUE(wait_for([&] { return server->connections_opened() == 2 && server->connections() == 1; }, 15000))
+        << server->connections_opened() << " opened, " << server->connections() << " open";
+
+    // Back to automatic: the sub stream again.
+    QTest::mouseClick(window, Qt::RightButton, {}, centre("tile-t1"));
+    ASSERT_TRUE(wait_for([&] { return shown("m-auto"); }));
+    click("m-auto");
+    EXPECT_FALSE(stored(0).quality.has_value());
+    EXPECT_TRUE(playing("tile:t1:Sub"));
+
+    // Reload: a new connection for the same tile.
+    const int opened = server->connections_opened();
+    QTest::mouseClick(window, Qt::RightButton, {}, centre("tile-t1"));
+    ASSERT_TRUE(wait_for([&] { return shown("m-refresh"); }));
+    click("m-refresh");
+    EXPECT_FALSE(tarvo->tile_menu);
+    EXPECT_TRUE(wait_for([&] { return server->connections_opened() == opened + 1; }, 15000));
+    EXPECT_TRUE(playing("tile:t1:Sub"));
+}
+
+TEST_F(LiveWall, MaximiseAndRestoreKeepTheTilesZoomAndPan) {
+    auto server = start({.codec = "h264", .width = 320, .height = 240});
+    ASSERT_TRUE(server);
+    ASSERT_NO_FATAL_FAILURE(open_wall(*server, {tile("t1", "c1", {0, 0, 6, 6}), tile("t2", "c2", {6, 0, 6, 6})}));
+    ASSERT_TRUE(playing("tile:t1:Sub"));
+
+    // Zoom with the wheel and pan by dragging the picture.
+    const QPoint c = centre("tile-t1");
+    wheel(c, 4);
+    ASSERT_GT(view("tile:t1:Sub")->zoom(), 1.5f);
+    QTest::mousePress(window, Qt::LeftButton, {}, c);
+    QTest::mouseMove(window, c + QPoint(40, 30));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, c + QPoint(40, 30));
+    const float zoom = stored(0).zoom, cx = stored(0).cx, cy = stored(0).cy;
+    EXPECT_GT(zoom, 1.5f);
+    EXPECT_NE(cx, 0.5f);
+    EXPECT_NE(cy, 0.5f);
+    EXPECT_EQ(zoom, view("tile:t1:Sub")->zoom());
+    EXPECT_FALSE(tarvo->maximized);  // the drag's press and release were no double click
+
+    // Maximised: the main stream (automatic), starting from the tile's zoom
+    // and centre; panning there does not touch the stored tile.
+    hover(window, item("tile-t1"));
+    click("max-t1");
+    ASSERT_TRUE(playing("max:t1:Main"));
+    EXPECT_FLOAT_EQ(view("max:t1:Main")->zoom(), zoom);
+    save_screen(window, "wall-maximized");
+    const QPoint m = centre("max");
+    QTest::mousePress(window, Qt::LeftButton, {}, m);
+    QTest::mouseMove(window, m - QPoint(60, 60));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, m - QPoint(60, 60));
+    wheel(m, -1);
+    EXPECT_EQ(stored(0).zoom, zoom);
+    EXPECT_EQ(stored(0).cx, cx);
+    EXPECT_EQ(stored(0).cy, cy);
+
+    // Restored with Back: a new grid view from the stored values.
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(tarvo->maximized);
+    ASSERT_TRUE(wait_for([&] { return view("tile:t1:Sub") && !view("max:t1:Main"); }));
+    ASSERT_TRUE(playing("tile:t1:Sub"));
+    EXPECT_FLOAT_EQ(view("tile:t1:Sub")->zoom(), zoom);
+    EXPECT_NEAR(view("tile:t1:Sub")->cx(), cx, 1e-4);
+    EXPECT_NEAR(view("tile:t1:Sub")->cy(), cy, 1e-4);
+    EXPECT_EQ(tarvo->page, Page::dashboard("d1"));
+}
+
+}  // namespace

@@ -1,0 +1,566 @@
+// The dashboards list and the wall in the real window: cards, favourites,
+// creating, renaming and deleting dashboards, the picker, dragging and
+// resizing tiles with the mouse, the tile menu, maximising and Back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QQmlProperty>
+#include <QTest>
+
+#include "app_fixture.h"
+#include "ui_support.h"
+
+using namespace tarvo_test;
+using app::Page;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first item named `name` in the visual tree below `item`.
+QQuickItem* find_child(QQuickItem* item, const QString& name) {
+    for (QQuickItem* c : item->childItems()) {
+        if (c->objectName() == name) return c;
+        if (QQuickItem* f = find_child(c, name)) return f;
+    }
+    return nullptr;
+}
+
+store::Tile tile(std::string id, std::string camera_id, store::Rect r) {
+    store::Tile t;
+    t.id = std::move(id);
+    t.camera_id = std::move(camera_id);
+    t.rect = r;
+    return t;
+}
+
+class Dashboards : public RootWindow {
+protected:
+    fs::path config() const { return fs::path(home.data_dir()) / "config.json"; }
+    std::string config_text() const {
+        std::ifstream f(config());
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    store::Dashboard& dash(std::size_t i = 0) { return tarvo->store.dashboards.at(i); }
+    bool wait_shown(const QString& name) { return wait_for([&] { return shown(name); }); }
+    bool wait_gone(const QString& name) { return wait_for([&] { return !shown(name); }); }
+
+    QPointF centre(const QString& name) {
+        QQuickItem* it = item(name);
+        EXPECT_NE(it, nullptr) << name.toStdString();
+        if (!it) return {};
+        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+    }
+    QRectF scene_rect(const QString& name) {
+        QQuickItem* it = item(name);
+        EXPECT_NE(it, nullptr) << name.toStdString();
+        if (!it) return {};
+        return it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+    }
+    // One grid cell in window pixels.
+    QSizeF cell() {
+        const QRectF g = scene_rect("grid");
+        return {g.width() / 12, g.height() / 12};
+    }
+    void type(const QString& text) {
+        for (QChar c : text) QTest::keyClick(window, c.toLatin1());
+    }
+    void wait_saved() { ASSERT_TRUE(wait_for([&] { return !tarvo->save_pending(); }, 3000)); }
+};
+
+// Cameras on this machine at a port where nothing listens: the tiles' views
+// fail fast and never reach out of the machine.
+store::Camera local_camera(std::string id, std::string name) {
+    store::Camera c = camera(std::move(id), std::move(name), "127.0.0.1");
+    c.rtsp_port = 1;
+    return c;
+}
+
+store::Store three_cameras() {
+    store::Store s;
+    s.cameras = {local_camera("c1", "Portão"), local_camera("c2", "Garagem"), local_camera("c3", "Quintal")};
+    return s;
+}
+
+TEST_F(Dashboards, ListWithoutDashboardsShowsOnlyTheEmptyState) {
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(three_cameras())));
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE(wait_shown("new-empty"));
+    EXPECT_TRUE(shown("new-dash"));
+    EXPECT_FALSE(item("dash-list"));
+    EXPECT_FALSE(item("section-all"));
+    EXPECT_FALSE(item("section-favorites"));
+    click("new-empty");
+    ASSERT_EQ(tarvo->store.dashboards.size(), 1u);
+    EXPECT_EQ(dash().name, "Dashboard 1");
+    EXPECT_EQ(tarvo->page, Page::dashboard(dash().id));
+    EXPECT_TRUE(tarvo->edit_mode);
+}
+
+TEST_F(Dashboards, StarsGatherFavouritesWithoutOpeningTheDashboard) {
+    store::Store s = three_cameras();
+    s.dashboards = {dashboard("d1", "Casa"), dashboard("d2", "Loja")};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    ASSERT_TRUE(wait_shown("dcard-d1"));
+    EXPECT_TRUE(shown("section-all"));
+    EXPECT_FALSE(shown("section-favorites"));
+
+    click("star-d2");
+    EXPECT_EQ(tarvo->page, Page::dashboards());  // the click never reaches the card
+    EXPECT_TRUE(dash(1).favorite);
+    EXPECT_TRUE(tarvo->save_pending());
+    ASSERT_TRUE(wait_shown("section-favorites"));
+    // The favourite has a card in both sections, both with the yellow star.
+    QQuickItem* favorites = item("favorites");
+    QQuickItem* all = item("all");
+    ASSERT_TRUE(favorites && all);
+    EXPECT_TRUE(find_child(favorites, "dcard-d2"));
+    EXPECT_FALSE(find_child(favorites, "dcard-d1"));
+    EXPECT_TRUE(find_child(all, "dcard-d2"));
+    EXPECT_LT(scene_rect("section-favorites").top(), scene_rect("section-all").top());
+    save_screen(window, "dashboards-favourite");
+
+    click("star-d2");
+    EXPECT_FALSE(dash(1).favorite);
+    EXPECT_TRUE(wait_gone("section-favorites"));
+
+    click("dcard-d1");
+    EXPECT_EQ(tarvo->page, Page::dashboard("d1"));
+}
+
+TEST_F(Dashboards, MiniaturesPlaceTilesOnTheGrid) {
+    store::Store s = three_cameras();
+    store::Dashboard d = dashboard("d1", "Casa");
+    d.tiles = {tile("t1", "c1", {8, 4, 4, 8}), tile("t2", "gone", {0, 0, 4, 4}),
+               // hand-edited: beyond the grid; drawn clamped to 12 - 4
+               tile("t3", "c2", {40, 0, 4, 2})};
+    s.dashboards = {d, dashboard("d2", "Vazio")};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    ASSERT_TRUE(wait_shown("dmini-d1"));
+    QQuickItem* mini = item("dmini-d1");
+    std::vector<QQuickItem*> tiles;
+    for (QQuickItem* c : mini->childItems())
+        if (c->objectName() == "dmini-tile") tiles.push_back(c);
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_DOUBLE_EQ(tiles[0]->x(), mini->width() * 8 / 12);
+    EXPECT_DOUBLE_EQ(tiles[0]->y(), mini->height() / 3);
+    EXPECT_DOUBLE_EQ(tiles[0]->x() + tiles[0]->width(), mini->width());
+    EXPECT_DOUBLE_EQ(tiles[0]->y() + tiles[0]->height(), mini->height());
+    EXPECT_DOUBLE_EQ(tiles[2]->x(), mini->width() * 8 / 12);
+    EXPECT_EQ(dash().tiles[2].rect, (store::Rect{40, 0, 4, 2}));
+    // The miniature tile colour where no thumbnail is.
+    QImage img = save_screen(window, "dashboards-miniatures");
+    const QPointF p = tiles[1]->mapToScene(QPointF(tiles[1]->width() / 2, 6));
+    EXPECT_EQ(QColor(img.pixel(p.toPoint())).name(), "#2b5f46");
+    // An empty dashboard: background and border only.
+    EXPECT_TRUE(item("dmini-d2")->childItems().size() <= 1);
+}
+
+TEST_F(Dashboards, NewDashboardIsNumberedOpenedAndEditedWithLiveRenaming) {
+    store::Store s = three_cameras();
+    s.dashboards = {dashboard("d1", "A"), dashboard("d2", "B"), dashboard("d3", "C")};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    click("new-dash");
+    ASSERT_EQ(tarvo->store.dashboards.size(), 4u);
+    const std::string id = dash(3).id;
+    EXPECT_EQ(dash(3).name, "Dashboard 4");
+    EXPECT_EQ(tarvo->page, Page::dashboard(id));
+    EXPECT_EQ(tarvo->store.recents.front(), id);
+    EXPECT_TRUE(tarvo->edit_mode);
+    ASSERT_TRUE(wait_shown("dash-name"));
+    EXPECT_EQ(QQmlProperty::read(item("dash-name"), "text").toString(), "Dashboard 4");
+    EXPECT_FALSE(item("dash-name")->hasActiveFocus());
+    EXPECT_TRUE(shown("done") && shown("pick") && shown("auto") && shown("del-dash"));
+    EXPECT_FALSE(shown("edit") || shown("fav"));
+
+    // Every keystroke renames the dashboard and schedules a save.
+    click("dash-name");
+    QTest::keyClick(window, Qt::Key_End);
+    wait_saved();
+    type("x");
+    EXPECT_EQ(dash(3).name, "Dashboard 4x");
+    EXPECT_TRUE(tarvo->save_pending());
+    type("y");
+    EXPECT_EQ(dash(3).name, "Dashboard 4xy");
+    wait_saved();
+    EXPECT_NE(config_text().find("Dashboard 4xy"), std::string::npos);
+
+    struct Case { QString typed; std::string stored; };
+    for (const Case& c : {Case{"", "Dashboard"}, Case{"   ", "Dashboard"}, Case{" Sala ", " Sala "}}) {
+        if (!tarvo->edit_mode) click("edit");
+        ASSERT_TRUE(wait_shown("dash-name"));
+        click("dash-name");
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        type(c.typed);
+        EXPECT_EQ(dash(3).name, c.typed.toStdString());
+        click("done");
+        EXPECT_FALSE(tarvo->edit_mode);
+        EXPECT_EQ(dash(3).name, c.stored) << "typed \"" << c.typed.toStdString() << "\"";
+        ASSERT_TRUE(wait_shown("dash-title"));
+        EXPECT_EQ(QQmlProperty::read(item("dash-title"), "text").toString().toStdString(), c.stored);
+    }
+}
+
+TEST_F(Dashboards, FavouriteButtonOfTheWall) {
+    store::Store s = three_cameras();
+    s.dashboards = {dashboard("d1", "Casa")};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    tarvo->go(Page::dashboard("d1"));
+    ASSERT_TRUE(wait_shown("fav"));
+    EXPECT_EQ(QQmlProperty::read(item("fav"), "tooltip").toString(), "Favoritar");
+    wait_saved();
+    click("fav");
+    EXPECT_TRUE(dash().favorite);
+    EXPECT_TRUE(tarvo->save_pending());
+    EXPECT_EQ(QQmlProperty::read(item("fav"), "tooltip").toString(), "Remover dos favoritos");
+    EXPECT_EQ(QQmlProperty::read(item("fav"), "foreground").value<QColor>().name(), "#f5c542");
+    click("fav");
+    EXPECT_FALSE(dash().favorite);
+}
+
+TEST_F(Dashboards, DeletingWritesAtOnceAndShowsTheList) {
+    store::Store s = three_cameras();
+    s.dashboards = {dashboard("d1", "Casa"), dashboard("d2", "Loja")};
+    s.recents = {"d2", "c1", "d2"};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    tarvo->go(Page::dashboard("d2"));
+    click("edit");
+    ASSERT_TRUE(wait_shown("del-dash"));
+    // Written at once: the file holds the deletion before any debounce ran.
+    click("del-dash");
+    const std::string text = config_text();
+    EXPECT_EQ(text.find("\"d2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"d1\""), std::string::npos);
+    ASSERT_EQ(tarvo->store.dashboards.size(), 1u);
+    EXPECT_EQ(tarvo->store.recents, (std::vector<std::string>{"c1"}));
+    EXPECT_EQ(tarvo->page, Page::dashboards());
+    EXPECT_FALSE(tarvo->edit_mode || tarvo->rename || tarvo->picker_open);
+    EXPECT_TRUE(wait_shown("dcard-d1"));
+    EXPECT_FALSE(item("dcard-d2"));
+}
+
+TEST_F(Dashboards, PickerAddsCamerasAtFreePlacesAndMarksThemOnTheDashboard) {
+    store::Store s = three_cameras();
+    s.dashboards = {dashboard("d1", "Casa")};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    tarvo->go(Page::dashboard("d1"));
+    // Empty wall in view mode: only "fav" and "edit", and the empty state.
+    ASSERT_TRUE(wait_shown("empty-add"));
+    EXPECT_TRUE(shown("fav") && shown("edit"));
+    click("empty-add");
+    EXPECT_TRUE(tarvo->edit_mode);
+    EXPECT_TRUE(tarvo->picker_open);
+    ASSERT_TRUE(wait_shown("pick-c1"));
+    EXPECT_FALSE(shown("pick-mark-c1"));
+
+    const std::vector<store::Rect> expected = {{0, 0, 4, 4}, {4, 0, 4, 4}, {8, 0, 4, 4}, {0, 4, 4, 4}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (!tarvo->picker_open) click("pick");
+        ASSERT_TRUE(wait_shown("pick-c1"));
+        click("pick-c1");  // the same camera again each time
+        EXPECT_FALSE(tarvo->picker_open);
+        ASSERT_EQ(dash().tiles.size(), i + 1);
+        EXPECT_EQ(dash().tiles[i].rect, expected[i]) << i;
+        EXPECT_EQ(dash().tiles[i].camera_id, "c1");
+        EXPECT_FALSE(dash().tiles[i].quality.has_value());
+        EXPECT_TRUE(tarvo->save_pending());
+    }
+    EXPECT_NE(dash().tiles[0].id, dash().tiles[1].id);
+    click("pick");
+    ASSERT_TRUE(wait_shown("pick-mark-c1"));
+    EXPECT_EQ(QQmlProperty::read(item("pick-mark-c1"), "text").toString(), "no dashboard");
+    EXPECT_FALSE(shown("pick-mark-c2"));
+    // A click elsewhere leaves it open; the button closes it.
+    QTest::mouseClick(window, Qt::LeftButton, {}, scene_rect("grid").bottomRight().toPoint() - QPoint(5, 5));
+    EXPECT_TRUE(tarvo->picker_open);
+    save_screen(window, "wall-picker");
+    click("pick");
+    EXPECT_FALSE(tarvo->picker_open);
+    EXPECT_TRUE(wait_gone("picker"));
+}
+
+TEST_F(Dashboards, PickerWithoutCamerasOrWithAFullDashboard) {
+    store::Store s;
+    store::Dashboard full = dashboard("d2", "Cheio");
+    for (std::uint32_t i = 0; i < 144; ++i)
+        full.tiles.push_back(tile("t" + std::to_string(i), "c1", {i % 12, i / 12, 1, 1}));
+    s.dashboards = {dashboard("d1", "Casa"), full};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    tarvo->go(Page::dashboard("d1"));
+    tarvo->empty_add();
+    ASSERT_TRUE(wait_shown("picker-none"));
+    EXPECT_EQ(QQmlProperty::read(item("picker-none"), "text").toString(), "Nenhuma câmera cadastrada");
+
+    tarvo->store.cameras = {local_camera("c1", "Portão")};
+    tarvo->go(Page::dashboard("d2"));
+    tarvo->start_edit();
+    tarvo->toggle_picker();
+    ASSERT_TRUE(wait_shown("picker-full"));
+    EXPECT_FALSE(shown("picker-none"));
+    EXPECT_EQ(QQmlProperty::read(item("picker-full"), "text").toString(), "Limite de 144 câmeras por dashboard");
+    click("pick-c1");
+    EXPECT_EQ(dash(1).tiles.size(), 144u);
+    EXPECT_TRUE(tarvo->picker_open);
+}
+
+// A wall of two tiles in edit mode: t1 at (0, 0) 4 x 4 and t2 at (8, 0) 4 x 4.
+class Wall : public Dashboards {
+protected:
+    void open_wall(bool edit = true) {
+        store::Store s = three_cameras();
+        store::Dashboard d = dashboard("d1", "Casa");
+        d.tiles = {tile("t1", "c1", {0, 0, 4, 4}), tile("t2", "c2", {8, 0, 4, 4})};
+        s.dashboards = {d};
+        ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+        tarvo->go(Page::dashboard("d1"));
+        if (edit) tarvo->start_edit();
+        ASSERT_TRUE(wait_shown("tile-t2"));
+        if (edit) ASSERT_TRUE(wait_shown("mover-t1"));
+        QTest::qWait(50);
+    }
+    const store::Rect& rect(std::size_t i) { return dash().tiles.at(i).rect; }
+    QPoint at(QPointF p) { return p.toPoint(); }
+};
+
+TEST_F(Wall, TilesSitOnTheGridWithGuideLinesInEditMode) {
+    ASSERT_NO_FATAL_FAILURE(open_wall(false));
+    const QRectF g = scene_rect("grid");
+    const QRectF t2 = scene_rect("tile-t2");
+    EXPECT_DOUBLE_EQ(t2.right(), g.right());  // x = 8, w = 4 ends at the edge
+    EXPECT_DOUBLE_EQ(t2.left(), g.left() + g.width() * 8 / 12);
+    EXPECT_EQ(tarvo->grid_bounds, g);
+    EXPECT_EQ(window->contentItem()->findChildren<QQuickItem*>("guide-v").size(), 0);
+    EXPECT_FALSE(shown("mover-t1"));
+    EXPECT_EQ(QQmlProperty::read(item("tile-label") , "visible").toBool(), true);
+
+    // The maximise button shows only while the pointer is over the tile.
+    EXPECT_FALSE(shown("max-t1"));
+    hover(window, item("tile-t1"));
+    EXPECT_TRUE(wait_shown("max-t1"));
+    hover(window, item("max-t1"));
+    EXPECT_TRUE(shown("max-t1"));
+    hover(window, item("tile-t2"));
+    EXPECT_TRUE(wait_gone("max-t1"));
+
+    tarvo->start_edit();
+    ASSERT_TRUE(wait_shown("mover-t1"));
+    int v = 0, h = 0;
+    for (QQuickItem* it : item("grid")->childItems()) {
+        v += it->objectName() == "guide-v" && it->isVisible();
+        h += it->objectName() == "guide-h" && it->isVisible();
+    }
+    EXPECT_EQ(v, 11);
+    EXPECT_EQ(h, 11);
+    hover(window, item("tile-t1"));
+    EXPECT_FALSE(shown("max-t1"));
+    EXPECT_TRUE(shown("rm-t1") && shown("resize-t1"));
+    // No tile menu in edit mode.
+    QTest::mouseClick(window, Qt::RightButton, {}, at(centre("tile-t2")));
+    EXPECT_FALSE(tarvo->tile_menu);
+}
+
+TEST_F(Wall, MovingATileWithTheMouse) {
+    ASSERT_NO_FATAL_FAILURE(open_wall());
+    const QSizeF c = cell();
+    const QPointF start = centre("mover-t1");
+    QQuickItem* const t1 = item("tile-t1");
+    wait_saved();
+    QTest::mousePress(window, Qt::LeftButton, {}, at(start));
+    ASSERT_TRUE(tarvo->drag);
+    EXPECT_EQ(tarvo->drag->tile, "t1");
+    EXPECT_FALSE(tarvo->drag->resize);
+    // Less than half a cell: stays; a step is saved all the same.
+    QTest::mouseMove(window, at(start + QPointF(c.width() * 0.4, 0)));
+    EXPECT_EQ(rect(0), (store::Rect{0, 0, 4, 4}));
+    EXPECT_TRUE(tarvo->save_pending());
+    // Two cells right, one down.
+    QTest::mouseMove(window, at(start + QPointF(c.width() * 2, c.height())));
+    EXPECT_EQ(rect(0), (store::Rect{2, 1, 4, 4}));
+    // Onto t2 (x 8): refused, the tile stays where it was.
+    QTest::mouseMove(window, at(start + QPointF(c.width() * 5, 0)));
+    EXPECT_EQ(rect(0), (store::Rect{2, 1, 4, 4}));
+    // Touching t2's edge is allowed.
+    QTest::mouseMove(window, at(start + QPointF(c.width() * 4, 0)));
+    EXPECT_EQ(rect(0), (store::Rect{4, 0, 4, 4}));
+    save_screen(window, "wall-dragging");
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(start + QPointF(c.width() * 4, 0)));
+    EXPECT_FALSE(tarvo->drag);
+    EXPECT_TRUE(tarvo->save_pending());
+    wait_saved();
+    EXPECT_NE(config_text().find("\"x\": 4"), std::string::npos);
+    // The tile on screen follows.
+    EXPECT_TRUE(wait_for([&] {
+        return std::abs(scene_rect("tile-t1").left() - (scene_rect("grid").left() + 4 * c.width())) < 0.5;
+    }));
+    EXPECT_EQ(item("tile-t1"), t1);  // the same tile element (and picture) throughout
+}
+
+TEST_F(Wall, ResizingFromTheCornerHandle) {
+    ASSERT_NO_FATAL_FAILURE(open_wall());
+    const QSizeF c = cell();
+    // t2 at x 8, w 4: two cells wider shifts it left to stay inside.
+    tarvo->store.dashboards[0].tiles.erase(tarvo->store.dashboards[0].tiles.begin());
+    tarvo->redraw();
+    ASSERT_TRUE(wait_for([&] { return item("tile-t1") == nullptr; }));
+    const QPointF start = centre("resize-t2");
+    QTest::mousePress(window, Qt::LeftButton, {}, at(start));
+    ASSERT_TRUE(tarvo->drag);
+    EXPECT_TRUE(tarvo->drag->resize);  // the mover below did not start a move
+    QTest::mouseMove(window, at(start + QPointF(-0.6 * c.width(), 2 * c.height())));
+    EXPECT_EQ(rect(0), (store::Rect{8, 0, 3, 6}));
+    const QPointF small = start + QPointF(-5 * c.width(), -3.6 * c.height());
+    QTest::mouseMove(window, at(small));
+    EXPECT_EQ(rect(0), (store::Rect{8, 0, 1, 1}));  // never below one cell
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(small));
+    EXPECT_FALSE(tarvo->drag);
+
+    // A move past the grid's right edge is not seen by the grid.
+    ASSERT_TRUE(wait_for([&] { return scene_rect("tile-t2").width() < 2 * c.width(); }));
+    const QPointF again = centre("resize-t2");
+    QTest::mousePress(window, Qt::LeftButton, {}, at(again));
+    QTest::mouseMove(window, at(QPointF(scene_rect("grid").right() + 4, again.y())));
+    EXPECT_EQ(rect(0), (store::Rect{8, 0, 1, 1}));
+    QTest::mouseMove(window, at(again + QPointF(1.9 * c.width(), 0)));
+    EXPECT_EQ(rect(0), (store::Rect{8, 0, 3, 1}));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(again + QPointF(1.9 * c.width(), 0)));
+    EXPECT_FALSE(tarvo->drag);
+}
+
+TEST_F(Wall, ReleaseOutsideTheGridEndsTheDragAtTheNextMoveWithoutASave) {
+    ASSERT_NO_FATAL_FAILURE(open_wall());
+    const QSizeF c = cell();
+    const QPointF start = centre("mover-t1");
+    QTest::mousePress(window, Qt::LeftButton, {}, at(start));
+    QTest::mouseMove(window, at(start + QPointF(c.width(), c.height())));
+    EXPECT_EQ(rect(0), (store::Rect{1, 1, 4, 4}));
+    // Out over the header and released there: the grid sees neither.
+    const QPointF outside(start.x(), scene_rect("grid").top() - 20);
+    QTest::mouseMove(window, at(outside));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(outside));
+    ASSERT_TRUE(tarvo->drag);
+    EXPECT_EQ(rect(0), (store::Rect{1, 1, 4, 4}));
+    wait_saved();  // the last step's own save
+    // Back over the grid with the button up: the drag ends, nothing saved.
+    QTest::mouseMove(window, at(start + QPointF(3 * c.width(), 3 * c.height())));
+    EXPECT_TRUE(wait_for([&] { return !tarvo->drag; }));
+    EXPECT_FALSE(tarvo->save_pending());
+    EXPECT_EQ(rect(0), (store::Rect{1, 1, 4, 4}));
+}
+
+TEST_F(Wall, StoredRectanglesOutsideTheGridAreDrawnClampedUntilMoved) {
+    store::Store s = three_cameras();
+    store::Dashboard d = dashboard("d1", "Casa");
+    d.tiles = {tile("t1", "c1", {4000000000u, 10, 0, 30})};
+    s.dashboards = {d};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    tarvo->go(Page::dashboard("d1"));
+    tarvo->start_edit();
+    ASSERT_TRUE(wait_shown("mover-t1"));
+    const QRectF g = scene_rect("grid");
+    const QRectF t = scene_rect("tile-t1");
+    EXPECT_DOUBLE_EQ(t.left(), g.left() + g.width() * 11 / 12);  // w 1 at x 11
+    EXPECT_DOUBLE_EQ(t.top(), g.top());                          // h 12 at y 0
+    EXPECT_DOUBLE_EQ(t.height(), g.height());
+    EXPECT_EQ(dash().tiles[0].rect, (store::Rect{4000000000u, 10, 0, 30}));
+    // Moving it stores where it is drawn plus the step.
+    const QSizeF c = cell();
+    const QPointF start = centre("mover-t1");
+    QTest::mousePress(window, Qt::LeftButton, {}, at(start));
+    QTest::mouseMove(window, at(start - QPointF(2 * c.width(), 0)));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(start - QPointF(2 * c.width(), 0)));
+    EXPECT_EQ(dash().tiles[0].rect, (store::Rect{9, 0, 1, 12}));
+}
+
+TEST_F(Wall, RemoveAndAutoArrange) {
+    ASSERT_NO_FATAL_FAILURE(open_wall());
+    click("auto");
+    EXPECT_EQ(rect(0), (store::Rect{0, 0, 6, 12}));
+    EXPECT_EQ(rect(1), (store::Rect{6, 0, 6, 12}));
+    EXPECT_TRUE(tarvo->save_pending());
+    hover(window, item("tile-t1"));
+    click("rm-t1");
+    ASSERT_EQ(dash().tiles.size(), 1u);
+    EXPECT_EQ(dash().tiles[0].id, "t2");
+    EXPECT_FALSE(tarvo->drag);  // the click did not start a move
+    EXPECT_TRUE(wait_for([&] { return item("tile-t1") == nullptr; }));
+}
+
+TEST_F(Wall, TileMenuChoosesTheQuality) {
+    ASSERT_NO_FATAL_FAILURE(open_wall(false));
+    const QPoint p = at(centre("tile-t1"));
+    QTest::mouseClick(window, Qt::RightButton, {}, p);
+    ASSERT_TRUE(tarvo->tile_menu);
+    EXPECT_EQ(tarvo->tile_menu->first, "t1");
+    EXPECT_EQ(tarvo->tile_menu->second, QPointF(p));
+    ASSERT_TRUE(wait_shown("tile-menu"));
+    EXPECT_EQ(QQmlProperty::read(item("m-auto"), "marked").toBool(), true);
+    EXPECT_EQ(QQmlProperty::read(item("m-main"), "marked").toBool(), false);
+    save_screen(window, "wall-tile-menu");
+    click("m-main");
+    EXPECT_FALSE(tarvo->tile_menu);
+    EXPECT_EQ(dash().tiles[0].quality, store::Quality::Main);
+    EXPECT_TRUE(tarvo->save_pending());
+    EXPECT_TRUE(wait_gone("tile-menu"));
+
+    // A press outside the menu closes it; the menu stays inside the window.
+    const QPoint corner(window->width() - 3, window->height() - 3);
+    tarvo->open_tile_menu("t1", corner.x(), corner.y());
+    ASSERT_TRUE(wait_shown("tile-menu"));
+    const QRectF box = scene_rect("tile-menu");
+    EXPECT_LE(box.right(), window->width() - 8 + 0.5);
+    EXPECT_LE(box.bottom(), window->height() - 8 + 0.5);
+    EXPECT_EQ(QQmlProperty::read(item("m-main"), "marked").toBool(), true);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(centre("tile-t2")));
+    EXPECT_TRUE(wait_for([&] { return !tarvo->tile_menu; }));
+    EXPECT_TRUE(wait_gone("tile-menu"));
+}
+
+TEST_F(Wall, MaximiseAndRestore) {
+    ASSERT_NO_FATAL_FAILURE(open_wall(false));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at(centre("tile-t2")));
+    EXPECT_EQ(tarvo->maximized, "t2");
+    ASSERT_TRUE(wait_shown("max"));
+    EXPECT_FALSE(shown("grid"));
+    EXPECT_EQ(QQmlProperty::read(item("max-camera"), "text").toString(), "/  Garagem");
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at(centre("max")));
+    EXPECT_FALSE(tarvo->maximized);
+    ASSERT_TRUE(wait_shown("tile-t2"));
+
+    hover(window, item("tile-t1"));
+    click("max-t1");
+    EXPECT_EQ(tarvo->maximized, "t1");
+    ASSERT_TRUE(wait_shown("restore"));
+    click("restore");
+    EXPECT_FALSE(tarvo->maximized);
+
+    // A maximised tile that is gone shows the wall.
+    tarvo->maximize("nope");
+    EXPECT_TRUE(wait_shown("grid"));
+    EXPECT_FALSE(tarvo->maximized);
+}
+
+TEST_F(Wall, BackClosesTheInnermostThingFirst) {
+    ASSERT_NO_FATAL_FAILURE(open_wall(false));
+    tarvo->open_tile_menu("t1", 100, 100);
+    tarvo->maximize("t2");
+    tarvo->edit_mode = true;  // not reachable by clicks, but Back must still unwind it in order
+    tarvo->picker_open = true;
+    tarvo->redraw();
+    struct Step { const char* after; std::function<bool()> state; };
+    const std::vector<Step> steps = {
+        {"menu closed", [&] { return !tarvo->tile_menu && tarvo->picker_open && tarvo->maximized; }},
+        {"picker closed", [&] { return !tarvo->picker_open && tarvo->maximized && tarvo->edit_mode; }},
+        {"tile restored", [&] { return !tarvo->maximized && tarvo->edit_mode; }},
+        {"edit ended", [&] { return !tarvo->edit_mode && tarvo->page == Page::dashboard("d1"); }},
+        {"list shown", [&] { return tarvo->page == Page::dashboards(); }},
+        {"nothing more", [&] { return tarvo->page == Page::dashboards(); }},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(s.state()) << s.after;
+    }
+}
+
+}  // namespace
