@@ -1,0 +1,20 @@
+#!/bin/sh
+# UI benchmark: the window with N = 4 and 16 live pictures from one 704x480
+# H.264 RTSP server, on the cameras page and on a dashboard wall (also while
+# a tile is dragged). Prints per case the UI thread's CPU time per frame
+# (median, 95th percentile), frames and pictures per second and the process
+# CPU per drawn picture. Runs under Xvfb when there is no display.
+#   bench/ui.sh [--seconds S] [--warmup S] [--counts 4,16] [--no-wall]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TARVO_BENCH_BUILD:-$root/build-bench}
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1 ||
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+ninja -C "$build" ui_bench >/dev/null
+export TARVO_LOG=${TARVO_LOG:-tarvo=error}
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/ui_bench" "$@"
+fi
+exec "$build/bench/ui_bench" "$@"

@@ -1,0 +1,250 @@
+// UI benchmark: the program's window with N live pictures from one RTSP
+// server (704x480 H.264, a distinct channel per camera), on the cameras page
+// (N cards) and on a dashboard wall (N tiles, then the same while a tile is
+// being dragged). For each it prints the UI thread's CPU time per frame
+// (median and 95th percentile), frames per second, pictures drawn per second
+// and the process CPU per drawn picture.
+//
+//   ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall]
+#include <time.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/placement/placement.h"
+#include "app/tarvo.h"
+#include "app/ui.h"
+#include "platform/log.h"
+#include "support/rtsp_server.h"
+#include "video/video_surface.h"
+
+namespace {
+
+struct Options {
+    double seconds = 10;
+    double warmup = 4;
+    std::vector<int> counts{4, 16};
+    bool wall = true;
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--seconds") o.seconds = std::atof(next().c_str());
+        else if (a == "--warmup") o.warmup = std::atof(next().c_str());
+        else if (a == "--no-wall") o.wall = false;
+        else if (a == "--counts") {
+            o.counts.clear();
+            std::stringstream ss(next());
+            for (std::string n; std::getline(ss, n, ',');) o.counts.push_back(std::atoi(n.c_str()));
+        } else {
+            std::fprintf(stderr, "usage: ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall]\n");
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double process_cpu_s() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void spin(double seconds) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < seconds * 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+std::uint64_t drawn_pictures(QQuickWindow* window) {
+    // Items are children in the visual tree, not always QObject children.
+    std::uint64_t sum = 0;
+    std::vector<QQuickItem*> todo{window->contentItem()};
+    while (!todo.empty()) {
+        QQuickItem* it = todo.back();
+        todo.pop_back();
+        if (auto* s = qobject_cast<video::VideoSurface*>(it)) sum += s->uploads();
+        for (QQuickItem* c : it->childItems()) todo.push_back(c);
+    }
+    return sum;
+}
+
+// Pictures being shown by the root view's kept views.
+int live_views(const app::Tarvo& tarvo) {
+    int n = 0;
+    for (const std::string& key : tarvo.video_keys()) {
+        if (auto* v = tarvo.kept_video(key); v && v->has_picture()) ++n;
+    }
+    return n;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(at, v.size() - 1)];
+}
+
+// Measures `seconds` of the running window: the GUI thread's CPU time
+// between consecutive frames, frames, drawn pictures and process CPU.
+// `each_tick` runs every 16 ms on the GUI thread (a drag, say).
+void measure(const char* label, int n, QQuickWindow* window, double seconds,
+             const std::function<void()>& each_tick = {}) {
+    std::vector<double> per_frame;
+    double last = thread_cpu_ms();
+    bool started = false;
+    auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const double now = thread_cpu_ms();
+        if (started) per_frame.push_back(now - last);
+        started = true;
+        last = now;
+    }, Qt::DirectConnection);
+    QTimer ticker;
+    if (each_tick) {
+        QObject::connect(&ticker, &QTimer::timeout, each_tick);
+        ticker.start(16);
+    }
+    const std::uint64_t pictures0 = drawn_pictures(window);
+    const double cpu0 = process_cpu_s();
+    spin(seconds);
+    const double cpu = process_cpu_s() - cpu0;
+    const std::uint64_t pictures = drawn_pictures(window) - pictures0;
+    ticker.stop();
+    QObject::disconnect(conn);
+
+    std::printf("%-14s N=%-3d frames/s %6.1f  UI ms/frame median %5.2f p95 %5.2f  pictures/s %6.1f  "
+                "CPU ms/picture %5.2f\n",
+                label, n, static_cast<double>(per_frame.size() + 1) / seconds, percentile(per_frame, 0.5),
+                percentile(per_frame, 0.95), static_cast<double>(pictures) / seconds,
+                pictures ? cpu * 1e3 / static_cast<double>(pictures) : 0.0);
+    std::fflush(stdout);
+}
+
+store::Camera served(const tarvo::testing::RtspServer& server, int channel) {
+    store::Camera c;
+    c.id = "c" + std::to_string(channel);
+    c.name = "Câmera " + std::to_string(channel);
+    c.host = "127.0.0.1";
+    c.rtsp_port = server.port();
+    c.http_port = 80;
+    c.user = "admin";
+    c.channel = static_cast<std::uint32_t>(channel);
+    return c;
+}
+
+bool wait_live(const app::Tarvo& tarvo, int n, double seconds) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < seconds * 1000) {
+        if (live_views(tarvo) >= n) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return false;
+}
+
+// The point of a grid cell in window pixels.
+QPointF cell_point(const app::Tarvo& tarvo, double col, double row) {
+    const QRectF g = tarvo.grid_bounds;
+    return {g.x() + (col + 0.5) * g.width() / 12, g.y() + (row + 0.5) * g.height() / 12};
+}
+
+int run(const Options& o, const tarvo::testing::RtspServer& server) {
+    for (int n : o.counts) {
+        store::Store s;
+        for (int i = 1; i <= n; ++i) s.cameras.push_back(served(server, i));
+        store::Dashboard d;
+        d.id = "d1";
+        d.name = "Parede";
+        for (const store::Camera& c : s.cameras) {
+            if (app::placement::add_camera(d, c.id) == app::placement::AddOutcome::Full) break;
+        }
+        app::placement::arrange_tiles(d.tiles);
+        s.dashboards.push_back(d);
+
+        auto tarvo = std::make_unique<app::Tarvo>(std::move(s));
+        QQmlApplicationEngine engine;
+        app::init_engine(engine);
+        QQuickWindow* window = app::open_main_window(engine, *tarvo);
+        if (!window) return 1;
+
+        tarvo->go(app::Page::cameras());
+        if (!wait_live(*tarvo, n, 60)) std::fprintf(stderr, "cameras page: only %d of %d live\n", live_views(*tarvo), n);
+        spin(o.warmup);
+        measure("cameras page", n, window, o.seconds);
+
+        if (o.wall) {
+            tarvo->go(app::Page::dashboard("d1"));
+            if (!wait_live(*tarvo, n, 60)) std::fprintf(stderr, "wall: only %d of %d live\n", live_views(*tarvo), n);
+            spin(o.warmup);
+            measure("wall", n, window, o.seconds);
+
+            // Dragging the first tile back and forth across the grid in edit
+            // mode, one step per 16 ms.
+            tarvo->start_edit();
+            spin(1);
+            const auto& first = tarvo->store.dashboards.front().tiles.front();
+            const QString tile_id = QString::fromStdString(first.id);
+            const QPointF from = cell_point(*tarvo, first.rect.x, first.rect.y);
+            tarvo->begin_drag(tile_id, from.x(), from.y(), false);
+            int step = 0;
+            measure("wall, dragging", n, window, o.seconds, [&] {
+                const double phase = (step++ % 60) / 59.0;
+                const double dx = (phase < 0.5 ? phase : 1 - phase) * 2 * 6;  // up to 6 cells right and back
+                tarvo->grid_move(from.x() + dx * tarvo->grid_bounds.width() / 12, from.y(), true);
+            });
+            tarvo->grid_up();
+            tarvo->finish_edit();
+        }
+        tarvo->go(app::Page::events());
+        spin(1);
+        engine.clearComponentCache();
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    QTemporaryDir home;
+    ::setenv("HOME", home.path().toUtf8().constData(), 1);
+    tarvo::log::init();
+    QGuiApplication qapp(argc, argv);
+    app::init_ui(qapp);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    tarvo::testing::RtspServerOptions served_as;
+    served_as.width = 704;
+    served_as.height = 480;
+    auto server = tarvo::testing::RtspServer::start(served_as);
+    if (!server) {
+        std::fprintf(stderr, "RTSP server: %s\n", server.error().text().c_str());
+        return 1;
+    }
+    std::printf("UI benchmark: 704x480 H.264 at 25 fps, %.0f s per figure, platform %s\n", o.seconds,
+                QGuiApplication::platformName().toUtf8().constData());
+    return run(o, **server);
+}
