@@ -34,6 +34,7 @@ Column {
             tarvo: card.tarvo
             place: RootView.CameraCard
             placeId: card.cam.id
+            onClicked: thumb.clicked(null)
         }
 
         RoundedFrame {

@@ -64,8 +64,12 @@ Item {
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
                         }
+                        RoundedFrame {
+                            anchors.fill: parent
+                            radius: 0.25 * Theme.rem
+                            outside: Theme.pictureBg
+                        }
                         Rectangle {
-                            visible: modelData.label !== ""
                             x: 0.25 * Theme.rem
                             anchors.bottom: parent.bottom
                             anchors.bottomMargin: 0.25 * Theme.rem
@@ -87,6 +91,15 @@ Item {
                         }
                     }
                 }
+            }
+            // Rounds the tiles' corners with the box and draws its border
+            // over them.
+            RoundedFrame {
+                anchors.fill: parent
+                radius: mini.radius
+                outside: Theme.windowBg
+                border.width: 1
+                border.color: mini.border.color
             }
         }
 

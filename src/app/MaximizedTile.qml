@@ -69,6 +69,7 @@ ColumnLayout {
                 tarvo: view.tarvo
                 place: RootView.MaxTile
                 placeId: view.tile ? view.tile.tileId : ""
+                onDoubleClicked: view.tarvo.restore()
             }
             RoundedFrame {
                 anchors.fill: parent

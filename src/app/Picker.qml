@@ -19,6 +19,8 @@ Rectangle {
     border.width: 1
     border.color: Theme.line
 
+    Shadow { radius: picker.radius }
+
     // Keeps clicks and wheel turns on the popup away from the grid below.
     MouseArea {
         anchors.fill: parent

@@ -62,6 +62,7 @@ Item {
             place: RootView.GridTile
             placeId: tile.tileId
             active: tile.live
+            onDoubleClicked: if (!tile.editing) tile.tarvo.maximize(tile.tileId)
         }
         RoundedFrame {
             anchors.fill: parent
@@ -75,7 +76,7 @@ Item {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 0.375 * Theme.rem
             width: Math.min(labelText.implicitWidth, parent.width - Theme.rem)
-            height: labelText.implicitHeight + 4
+            height: labelText.implicitHeight
             radius: 0.25 * Theme.rem
             color: Qt.rgba(0, 0, 0, 0.45)
             Text {

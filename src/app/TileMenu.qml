@@ -29,6 +29,7 @@ Popup {
         color: Theme.panel
         border.width: 1
         border.color: Theme.line
+        Shadow { radius: 0.5 * Theme.rem }
     }
 
     contentItem: Column {

@@ -11,6 +11,11 @@ Item {
     // 1 rem in logical pixels: the UI's base font size.
     readonly property real rem: 16
 
+    // Clicks on a zoomed picture, which takes the presses to pan; on an
+    // unzoomed one the items below see the clicks themselves.
+    signal clicked()
+    signal doubleClicked()
+
     clip: true
 
     Rectangle {
@@ -23,6 +28,8 @@ Item {
         objectName: "video-surface"
         anchors.fill: parent
         view: root.view
+        onClicked: root.clicked()
+        onDouble_clicked: root.doubleClicked()
     }
 
     Rectangle {

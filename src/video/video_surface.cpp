@@ -1,11 +1,14 @@
 #include "video/video_surface.h"
 
+#include <utility>
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 #include "video/picture_node.h"
@@ -158,6 +161,7 @@ void VideoSurface::mousePressEvent(QMouseEvent* e) {
     // the items below (a card's click, a tile's double click).
     if (view_->left_down(e->scenePosition()) == Effect::drag_started) {
         setAcceptHoverEvents(true);
+        press_at_ = e->scenePosition();
         e->accept();
     } else {
         e->ignore();
@@ -173,9 +177,26 @@ void VideoSurface::mouseMoveEvent(QMouseEvent* e) {
 void VideoSurface::mouseReleaseEvent(QMouseEvent* e) {
     if (view_ && e->button() == Qt::LeftButton) view_->left_up();
     setAcceptHoverEvents(false);
+    const auto pressed = std::exchange(press_at_, std::nullopt);
+    if (pressed && e->button() == Qt::LeftButton &&
+        (e->scenePosition() - *pressed).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) {
+        emit clicked();
+    }
+}
+
+void VideoSurface::mouseDoubleClickEvent(QMouseEvent* e) {
+    // Only while the second press was ours; otherwise the items below
+    // handle the double click.
+    if (!press_at_ || e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    emit double_clicked();
 }
 
 void VideoSurface::mouseUngrabEvent() {
+    press_at_.reset();
     if (view_) view_->left_up();
     setAcceptHoverEvents(false);
 }

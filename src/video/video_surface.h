@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 #include <QPointer>
 #include <QQuickItem>
@@ -40,6 +41,12 @@ public:
 
 signals:
     void view_changed();
+    // A press that started a pan (the picture is zoomed) ended where it
+    // began: a click. Presses that start no pan are left to the items below,
+    // which see their clicks themselves.
+    void clicked();
+    // A double click while the picture takes the presses (zoomed).
+    void double_clicked();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -51,6 +58,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseUngrabEvent() override;
     void hoverMoveEvent(QHoverEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
@@ -61,6 +69,7 @@ private:
     QPointF to_window(QPointF local) const;
 
     QPointer<VideoView> view_;
+    std::optional<QPointF> press_at_;  // scene position of the press this item took
     std::uint64_t uploaded_serial_ = 0;
     bool node_stale_ = false;  // a node of the other kind is needed
     std::atomic<Path> path_{Path::none};

@@ -196,6 +196,14 @@ TEST_F(LiveWall, MaximiseAndRestoreKeepTheTilesZoomAndPan) {
     EXPECT_NEAR(view("tile:t1:Sub")->cx(), cx, 1e-4);
     EXPECT_NEAR(view("tile:t1:Sub")->cy(), cy, 1e-4);
     EXPECT_EQ(tarvo->page, Page::dashboard("d1"));
+
+    // A zoomed picture takes the presses to pan, yet double clicks still
+    // maximise and restore.
+    QTest::mouseDClick(window, Qt::LeftButton, {}, c);
+    ASSERT_TRUE(wait_for([&] { return tarvo->maximized == std::optional<std::string>("t1"); }));
+    ASSERT_TRUE(wait_for([&] { return view("max:t1:Main") && view("max:t1:Main")->zoomed(); }));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centre("max"));
+    EXPECT_TRUE(wait_for([&] { return !tarvo->maximized; }));
 }
 
 }  // namespace

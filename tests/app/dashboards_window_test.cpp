@@ -154,7 +154,7 @@ TEST_F(Dashboards, MiniaturesPlaceTilesOnTheGrid) {
     const QPointF p = tiles[1]->mapToScene(QPointF(tiles[1]->width() / 2, 6));
     EXPECT_EQ(QColor(img.pixel(p.toPoint())).name(), "#2b5f46");
     // An empty dashboard: background and border only.
-    EXPECT_TRUE(item("dmini-d2")->childItems().size() <= 1);
+    for (QQuickItem* c : item("dmini-d2")->childItems()) EXPECT_NE(c->objectName(), "dmini-tile");
 }
 
 TEST_F(Dashboards, NewDashboardIsNumberedOpenedAndEditedWithLiveRenaming) {

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app_fixture.h"
 #include "support/rtsp_server.h"
@@ -205,6 +206,15 @@ TEST_F(LivePages, MovingBetweenPagesOfTheSameStreamKeepsOneConnection) {
     QTest::qWait(500);
     EXPECT_EQ(server->connections(), 1);
     EXPECT_EQ(server->connections_opened(), 1);
+
+    // A zoomed card takes the presses to pan; a click still opens the page.
+    const QPoint middle = scene_rect(item("thumb-c1")).center().toPoint();
+    QWheelEvent notch(middle, window->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window, &notch);
+    ASSERT_TRUE(wait_for([&] { return tarvo->kept_video("cam:c1:sub")->zoomed(); }));
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(wait_for([&] { return tarvo->page == Page::camera("c1"); }));
 
     // Leaving for a page without video ends it.
     tarvo->go(Page::events());
