@@ -6,13 +6,7 @@
 # CPU per drawn picture. Runs under Xvfb when there is no display.
 #   bench/ui.sh [--seconds S] [--warmup S] [--counts 4,16] [--no-wall]
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TARVO_BENCH_BUILD:-$root/build-bench}
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1 ||
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-fi
-ninja -C "$build" ui_bench >/dev/null
+. "$(dirname "$0")/build.sh" ui_bench
 export TARVO_LOG=${TARVO_LOG:-tarvo=error}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/ui_bench" "$@"

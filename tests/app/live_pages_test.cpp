@@ -10,7 +10,7 @@
 #include <QWheelEvent>
 
 #include "app_fixture.h"
-#include "support/rtsp_server.h"
+#include "support/rtsp_fixture.h"
 #include "ui_support.h"
 #include "video/video_view.h"
 
@@ -41,14 +41,7 @@ QQuickItem* below(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
-std::unique_ptr<RtspServer> start(RtspServerOptions o) {
-    auto r = RtspServer::start(std::move(o));
-    if (!r) {
-        ADD_FAILURE() << r.error().text();
-        return nullptr;
-    }
-    return std::move(*r);
-}
+std::unique_ptr<RtspServer> start(RtspServerOptions o) { return tarvo::testing::started(std::move(o)); }
 
 store::Camera served(const RtspServer& server, std::string id, std::string name, std::uint32_t channel) {
     store::Camera c = camera(std::move(id), std::move(name), "127.0.0.1", channel);

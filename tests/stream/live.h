@@ -4,11 +4,32 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <thread>
 
 #include "stream/frame_slot.h"
+#include "support/rtsp_fixture.h"
 
 namespace tarvo::testing {
+
+// Server options for a stream of that codec and size, with or without
+// authentication.
+inline RtspServerOptions served(std::string codec = "h264", int width = 640, int height = 480,
+                                std::string auth = "", std::string user = "", std::string password = "") {
+    RtspServerOptions o;
+    o.codec = std::move(codec);
+    o.width = width;
+    o.height = height;
+    o.auth = std::move(auth);
+    o.user = std::move(user);
+    o.password = std::move(password);
+    return o;
+}
+
+inline std::unique_ptr<RtspServer> start_server(RtspServerOptions options = {}) {
+    return started(std::move(options));
+}
 
 // Polls `done` every 10 ms until it holds or `limit` passes.
 inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {

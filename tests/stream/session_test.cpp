@@ -34,28 +34,13 @@ using tarvo::testing::picture_of_size;
 using tarvo::testing::Relay;
 using tarvo::testing::RtspServer;
 using tarvo::testing::RtspServerOptions;
+using tarvo::testing::served;
+using tarvo::testing::start_server;
 using tarvo::testing::status_is;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 // A server of `codec` pictures of w x h, optionally asking for credentials.
-RtspServerOptions served(std::string codec = "h264", int width = 640, int height = 480, std::string auth = "",
-                         std::string user = "", std::string password = "") {
-    RtspServerOptions o;
-    o.codec = std::move(codec);
-    o.width = width;
-    o.height = height;
-    o.auth = std::move(auth);
-    o.user = std::move(user);
-    o.password = std::move(password);
-    return o;
-}
-
-std::unique_ptr<RtspServer> start_server(RtspServerOptions options = {}) {
-    auto server = RtspServer::start(std::move(options));
-    if (!server) ADD_FAILURE() << server.error().text();
-    return server ? std::move(server.value()) : nullptr;
-}
 
 std::unique_ptr<Relay> start_relay(uint16_t port) {
     auto relay = Relay::start(port);

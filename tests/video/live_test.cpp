@@ -2,7 +2,7 @@
 // bars, the view opens the stream through the hub and draws them.
 #include <gtest/gtest.h>
 
-#include "support/rtsp_server.h"
+#include "support/rtsp_fixture.h"
 #include "video_support.h"
 
 namespace video {
@@ -14,14 +14,7 @@ using video_test::near;
 using video_test::ViewWindow;
 using video_test::wait_for;
 
-std::unique_ptr<RtspServer> start(RtspServerOptions o) {
-    auto r = RtspServer::start(std::move(o));
-    if (!r) {
-        ADD_FAILURE() << r.error().text();
-        return nullptr;
-    }
-    return std::move(*r);
-}
+std::unique_ptr<RtspServer> start(RtspServerOptions o) { return tarvo::testing::started(std::move(o)); }
 
 TEST(VideoLive, ShowsTheServedPicture) {
     auto server = start({.codec = "h264", .width = 640, .height = 480, .auth = "digest", .user = "admin",

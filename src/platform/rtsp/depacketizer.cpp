@@ -149,18 +149,7 @@ void VideoDepacketizer::payload_h264(std::span<const uint8_t> pl) {
         add_annexb(pl);
     } else if (type == 24 || type == 25) {  // STAP-A / STAP-B
         if (au_.in_fragment) au_.damaged = true, au_.in_fragment = false;
-        size_t off = type == 25 ? 3 : 1;
-        while (off + 2 <= pl.size()) {
-            size_t len = (size_t{pl[off]} << 8) | pl[off + 1];
-            off += 2;
-            if (len == 0) continue;
-            if (off + len > pl.size()) {
-                au_.damaged = true;
-                return;
-            }
-            add_nal(pl.subspan(off, len));
-            off += len;
-        }
+        add_aggregated(pl, type == 25 ? 3 : 1);
     } else if (type == 28 || type == 29) {  // FU-A / FU-B
         size_t hdr = type == 29 ? 4 : 2;
         if (pl.size() <= hdr) {
@@ -187,18 +176,7 @@ void VideoDepacketizer::payload_h265(std::span<const uint8_t> pl) {
         add_annexb(pl);
     } else if (type == 48) {  // aggregation packet
         if (au_.in_fragment) au_.damaged = true, au_.in_fragment = false;
-        size_t off = 2;
-        while (off + 2 <= pl.size()) {
-            size_t len = (size_t{pl[off]} << 8) | pl[off + 1];
-            off += 2;
-            if (len == 0) continue;
-            if (off + len > pl.size()) {
-                au_.damaged = true;
-                return;
-            }
-            add_nal(pl.subspan(off, len));
-            off += len;
-        }
+        add_aggregated(pl, 2);
     } else if (type == 49) {  // fragmentation unit
         if (pl.size() <= 3) {
             au_.damaged = true;
@@ -248,6 +226,20 @@ void VideoDepacketizer::fragment(bool start, bool end, std::span<const uint8_t> 
         std::vector<uint8_t> nal(d.begin() + nal_start, d.end());
         d.resize(au_.fragment_start);
         add_nal(nal);
+    }
+}
+
+void VideoDepacketizer::add_aggregated(std::span<const uint8_t> units, size_t off) {
+    while (off + 2 <= units.size()) {
+        size_t len = (size_t{units[off]} << 8) | units[off + 1];
+        off += 2;
+        if (len == 0) continue;
+        if (off + len > units.size()) {
+            au_.damaged = true;
+            return;
+        }
+        add_nal(units.subspan(off, len));
+        off += len;
     }
 }
 

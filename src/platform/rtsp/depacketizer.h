@@ -60,6 +60,9 @@ private:
     void payload_h265(std::span<const uint8_t> payload);
     void add_nal(std::span<const uint8_t> nal);
     void add_annexb(std::span<const uint8_t> data);  // splits start codes
+    // NAL units from `off` on, each behind a 16-bit big-endian size
+    // (STAP-A/B, H.265 AP).
+    void add_aggregated(std::span<const uint8_t> units, size_t off);
     void fragment(bool start, bool end, std::span<const uint8_t> header, std::span<const uint8_t> body);
     void finish();
     bool apply_param_sets(const std::vector<std::vector<uint8_t>>& sets);

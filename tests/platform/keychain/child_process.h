@@ -77,4 +77,17 @@ inline ::testing::AssertionResult run_in_child(const std::map<std::string, std::
     return ::testing::AssertionSuccess();
 }
 
+// For tests that lock or otherwise disturb a keyring: in the parent, runs the
+// current test again in a child with its own HOME on a private bus and
+// keyring, checks that it passed and returns true (the parent's test body
+// then returns). In the child, returns false: the body does the work.
+inline bool ran_in_private_keyring(const std::string& home_name) {
+    if (in_child()) return false;
+    std::string home = ::testing::TempDir() + home_name + "-" + std::to_string(::getpid());
+    std::filesystem::create_directories(home);
+    EXPECT_TRUE(run_in_child({{"HOME", home}, {"DISPLAY", ""}}, private_keyring_session()));
+    std::filesystem::remove_all(home);
+    return true;
+}
+
 }  // namespace testing_support

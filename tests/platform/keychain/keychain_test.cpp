@@ -87,14 +87,7 @@ TEST(KeychainUnavailable, NoServiceIsAFailureNotAbsence) {
 // a failure too: it must not look like an absent item. Runs on a private
 // bus and keyring, since locking the shared one would disturb other tests.
 TEST(KeychainUnavailable, LockedKeyringIsAFailureNotAbsence) {
-    if (!testing_support::in_child()) {
-        std::string home = ::testing::TempDir() + "tarvo-locked-" + std::to_string(::getpid());
-        std::filesystem::create_directories(home);
-        EXPECT_TRUE(testing_support::run_in_child({{"HOME", home}, {"DISPLAY", ""}},
-                                                  testing_support::private_keyring_session()));
-        std::filesystem::remove_all(home);
-        return;
-    }
+    if (testing_support::ran_in_private_keyring("tarvo-locked")) return;
     auto keys = kc::secret_service();
     ASSERT_TRUE(keys->write(kService, "locked", "pw").ok());
     GError* error = nullptr;

@@ -119,14 +119,7 @@ TEST_F(StoreVaultKeyring, BadConfigStillLoadsTheVault) {
 // one error is logged, and nothing this run does writes the vault item.
 // Runs on a private bus and keyring, since it locks the keyring.
 TEST(StoreVaultLocked, LoadMarksTheVaultUnavailable) {
-    if (!testing_support::in_child()) {
-        std::string home = ::testing::TempDir() + "tarvo-vault-locked-" + std::to_string(::getpid());
-        std::filesystem::create_directories(home);
-        EXPECT_TRUE(testing_support::run_in_child({{"HOME", home}, {"DISPLAY", ""}},
-                                                  testing_support::private_keyring_session()));
-        std::filesystem::remove_all(home);
-        return;
-    }
+    if (testing_support::ran_in_private_keyring("tarvo-vault-locked")) return;
     auto keys = kc::secret_service();
     ASSERT_TRUE(keys->write("app.tarvo", "cameras", R"({"c1":"stored"})").ok());
     store::Store cfg;
