@@ -2,10 +2,11 @@
 // server (704x480 H.264, a distinct channel per camera), on the cameras page
 // (N cards) and on a dashboard wall (N tiles, then the same while a tile is
 // being dragged). For each it prints the UI thread's CPU time per frame
-// (median and 95th percentile), frames per second, pictures drawn per second
-// and the process CPU per drawn picture.
+// (median and 95th percentile), the render thread's median, frames per
+// second, pictures drawn per second and the process CPU per drawn picture.
 //
 //   ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall]
+#include <pthread.h>
 #include <time.h>
 #include <sys/resource.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -61,10 +63,20 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-double thread_cpu_ms() {
+double cpu_ms(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The UI thread's CPU clock, readable from any thread.
+clockid_t ui_thread_clock() {
+    static const clockid_t clock = [] {
+        clockid_t c{};
+        pthread_getcpuclockid(pthread_self(), &c);
+        return c;
+    }();
+    return clock;
 }
 
 double process_cpu_s() {
@@ -73,10 +85,12 @@ double process_cpu_s() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Runs the event loop for `seconds`, sleeping while there is nothing to do,
+// so the benchmark itself adds no work to the UI thread.
 void spin(double seconds) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < seconds * 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 std::uint64_t drawn_pictures(QQuickWindow* window) {
@@ -113,14 +127,21 @@ double percentile(std::vector<double> v, double p) {
 // `each_tick` runs every 16 ms on the GUI thread (a drag, say).
 void measure(const char* label, int n, QQuickWindow* window, double seconds,
              const std::function<void()>& each_tick = {}) {
-    std::vector<double> per_frame;
-    double last = thread_cpu_ms();
+    // frameSwapped comes from the render thread: it reads the UI thread's
+    // clock and its own.
+    std::vector<double> per_frame, render_per_frame;
+    const clockid_t ui_clock = ui_thread_clock();
+    double last_ui = 0, last_render = 0;
     bool started = false;
     auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        const double now = thread_cpu_ms();
-        if (started) per_frame.push_back(now - last);
+        const double ui = cpu_ms(ui_clock), render = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+        if (started) {
+            per_frame.push_back(ui - last_ui);
+            render_per_frame.push_back(render - last_render);
+        }
         started = true;
-        last = now;
+        last_ui = ui;
+        last_render = render;
     }, Qt::DirectConnection);
     QTimer ticker;
     if (each_tick) {
@@ -135,10 +156,10 @@ void measure(const char* label, int n, QQuickWindow* window, double seconds,
     ticker.stop();
     QObject::disconnect(conn);
 
-    std::printf("%-14s N=%-3d frames/s %6.1f  UI ms/frame median %5.2f p95 %5.2f  pictures/s %6.1f  "
-                "CPU ms/picture %5.2f\n",
+    std::printf("%-14s N=%-3d frames/s %6.1f  UI ms/frame median %5.2f p95 %5.2f  render ms/frame median "
+                "%5.2f  pictures/s %6.1f  CPU ms/picture %5.2f\n",
                 label, n, static_cast<double>(per_frame.size() + 1) / seconds, percentile(per_frame, 0.5),
-                percentile(per_frame, 0.95), static_cast<double>(pictures) / seconds,
+                percentile(per_frame, 0.95), percentile(render_per_frame, 0.5), static_cast<double>(pictures) / seconds,
                 pictures ? cpu * 1e3 / static_cast<double>(pictures) : 0.0);
     std::fflush(stdout);
 }
@@ -160,7 +181,7 @@ bool wait_live(const app::Tarvo& tarvo, int n, double seconds) {
     t.start();
     while (t.elapsed() < seconds * 1000) {
         if (live_views(tarvo) >= n) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        spin(0.1);
     }
     return false;
 }
@@ -229,6 +250,7 @@ int run(const Options& o, const tarvo::testing::RtspServer& server) {
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    ui_thread_clock();  // taken on this, the UI thread
     QTemporaryDir home;
     ::setenv("HOME", home.path().toUtf8().constData(), 1);
     tarvo::log::init();
