@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "app/icons.h"
+#include "support/x_server.h"
 
 namespace video_test {
 
@@ -20,6 +21,7 @@ QGuiApplication& app() {
     static char name[] = "test_video";
     static char* argv[] = {name, nullptr};
     static QGuiApplication* instance = [] {
+        tarvo::testing::use_private_x_server();
         auto* a = new QGuiApplication(argc, argv);
         QFont font(QStringLiteral("Inter"));  // the program's font
         font.setPixelSize(16);
