@@ -317,7 +317,9 @@ protected:
         tarvo->go(Page::dashboard("d1"));
         if (edit) tarvo->start_edit();
         ASSERT_TRUE(wait_shown("tile-t2"));
-        if (edit) ASSERT_TRUE(wait_shown("mover-t1"));
+        if (edit) {
+            ASSERT_TRUE(wait_shown("mover-t1"));
+        }
         QTest::qWait(50);
     }
     const store::Rect& rect(std::size_t i) { return dash().tiles.at(i).rect; }

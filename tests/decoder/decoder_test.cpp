@@ -218,7 +218,9 @@ TEST_P(DecoderCodecTest, FullQueueDropsUpToNextKeyFrame) {
     for (std::size_t i = 15; i < clip.units.size(); ++i) {
         auto before = d.dropped();
         ASSERT_TRUE(d.submit(clip.units[i]).ok());
-        if (d.dropped() == before) ASSERT_TRUE(rec.wait_for_pts(i));
+        if (d.dropped() == before) {
+            ASSERT_TRUE(rec.wait_for_pts(i));
+        }
     }
     EXPECT_EQ(d.dropped(), 17u);
 

@@ -268,7 +268,9 @@ TEST(FrameSlot, ConcurrentWritersAndReaders) {
     });
     std::thread reader([&] {
         while (!stop) {
-            if (auto f = slot->latest()) EXPECT_EQ(f->data(0)[0] % 10, 0);
+            if (auto f = slot->latest()) {
+                EXPECT_EQ(f->data(0)[0] % 10, 0);
+            }
             auto s = slot->status();
             EXPECT_TRUE(s.is_playing() || (s.is_failed() && s.text() == "e") || s.is_connecting());
         }
