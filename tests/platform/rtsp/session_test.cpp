@@ -339,7 +339,9 @@ TEST(RtspSession, InBandParameterSetsReplaceTheDescriptions) {
     std::string sdp = "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 sprop-parameter-sets=" + b64(sps) +
                       "," + b64(pps) + "\r\n";
     auto stap = [&](const std::vector<uint8_t>& s) {
-        std::vector<uint8_t> p = {0x18, static_cast<uint8_t>(s.size() >> 8), static_cast<uint8_t>(s.size())};
+        std::vector<uint8_t> p;
+        p.reserve(3 + s.size() + 2 + pps.size() + 4);
+        p.insert(p.end(), {0x18, static_cast<uint8_t>(s.size() >> 8), static_cast<uint8_t>(s.size())});
         p.insert(p.end(), s.begin(), s.end());
         p.insert(p.end(), {0, static_cast<uint8_t>(pps.size())});
         p.insert(p.end(), pps.begin(), pps.end());
