@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "app/ui.h"
+#include "support/rtsp_server.h"
 #include "ui_support.h"
 
 namespace tarvo_test {
@@ -16,6 +17,11 @@ store::Camera camera(std::string id, std::string name, std::string host, std::ui
     c.http_port = 80;
     c.user = "admin";
     c.channel = channel;
+    // Pictures of a camera with an address elsewhere come from a port of this
+    // machine where nothing listens: tests never reach out to the network.
+    if (c.host != "127.0.0.1") {
+        c.custom_url = "rtsp://127.0.0.1:" + std::to_string(tarvo::testing::refused_port()) + "/" + c.id;
+    }
     return c;
 }
 

@@ -44,6 +44,8 @@ public:
     tarvo::keychain::Status remove(std::string_view, std::string_view) override { return {}; }
 };
 
+// A camera at `host`. Unless the host is 127.0.0.1, its stream address is a
+// local port where nothing listens, whatever the host says.
 store::Camera camera(std::string id, std::string name, std::string host = "192.168.0.10",
                      std::uint32_t channel = 1);
 store::Dashboard dashboard(std::string id, std::string name);

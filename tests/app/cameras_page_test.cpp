@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include "app_fixture.h"
-#include "support/rtsp_server.h"
 #include "ui_support.h"
 #include "video/video_view.h"
 
@@ -20,15 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-store::Camera unreachable(std::string id, std::string name, std::string host, std::uint32_t channel) {
-    store::Camera c = camera(std::move(id), std::move(name), std::move(host), channel);
-    c.custom_url = "rtsp://127.0.0.1:" + std::to_string(tarvo::testing::refused_port()) + "/" + c.id;
-    return c;
-}
-
 store::Store two_cameras() {
     store::Store s;
-    s.cameras = {unreachable("c1", "Portão", "192.168.0.10", 2), unreachable("c2", "Garagem", "10.0.0.7", 1)};
+    s.cameras = {camera("c1", "Portão", "192.168.0.10", 2), camera("c2", "Garagem", "10.0.0.7", 1)};
     store::Dashboard d = dashboard("d1", "Casa");
     store::Tile t;
     t.id = "t1";
