@@ -162,14 +162,17 @@ awaitable<Result<void>> Session::write(std::string bytes) {
     co_return Result<void>();
 }
 
+std::optional<Result<std::optional<Parsed>>> Session::buffered_unit() {
+    auto parsed = parse_unit(std::span<const uint8_t>(buf_.data() + start_, end_ - start_), kLimits);
+    if (!parsed) return Result<std::optional<Parsed>>(parsed.error().context("resposta RTSP"));
+    if (!*parsed) return std::nullopt;
+    start_ += (*parsed)->consumed;
+    return std::move(parsed);
+}
+
 awaitable<Result<std::optional<Parsed>>> Session::read_unit() {
     while (true) {
-        auto parsed = parse_unit(std::span<const uint8_t>(buf_.data() + start_, end_ - start_), kLimits);
-        if (!parsed) co_return parsed.error().context("resposta RTSP");
-        if (*parsed) {
-            start_ += (*parsed)->consumed;
-            co_return std::move(parsed);
-        }
+        if (auto unit = buffered_unit()) co_return std::move(*unit);
         if (start_ == end_) start_ = end_ = 0;
         if (end_ == buf_.size()) {
             if (start_ > 0) {
@@ -344,15 +347,16 @@ awaitable<Result<std::optional<Item>>> Session::next() {
                                                    : build("GET_PARAMETER", session_control_, {}, keepalive_cseq_);
             if (auto w = co_await write(std::move(bytes)); !w) co_return w.error();
         }
-        std::optional<Result<std::optional<Parsed>>> got;
-        if (playing_) {
+        // Most units are already buffered: a packet read brings several.
+        std::optional<Result<std::optional<Parsed>>> got = buffered_unit();
+        if (!got && playing_) {
             // Keep-alives go out on time even while the server sends nothing.
             using namespace asio::experimental::awaitable_operators;
             asio::steady_timer timer(ex_, next_keepalive_);
             auto raced = co_await (read_unit() || timer.async_wait(asio::use_awaitable));
             if (raced.index() == 1) continue;
             got.emplace(std::move(std::get<0>(raced)));
-        } else {
+        } else if (!got) {
             got.emplace(co_await read_unit());
         }
         auto& unit = *got;

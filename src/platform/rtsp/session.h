@@ -60,6 +60,9 @@ private:
     boost::asio::awaitable<Result<void>> write(std::string bytes);
     // The next unit from the connection; nullopt at a clean end of stream.
     boost::asio::awaitable<Result<std::optional<Parsed>>> read_unit();
+    // The next unit if the buffer already holds all of it (or the error of a
+    // malformed one); none when more bytes must be read first.
+    std::optional<Result<std::optional<Parsed>>> buffered_unit();
     boost::asio::awaitable<Result<void>> answer_server_request(const Message& m);
     std::string build(std::string_view method, std::string_view url,
                       std::vector<std::pair<std::string, std::string>> extra, int cseq);
