@@ -123,7 +123,7 @@ Figures run_tarvo(const std::string& url, int n, std::chrono::seconds warmup, st
     std::vector<std::shared_ptr<stream::Stream>> streams;
     std::vector<stream::CounterCallback> callbacks;
     for (int i = 0; i < n; ++i) {
-        // One distinct spec per stream, so each gets its own session (the
+        // One distinct StreamSpec per stream, so each gets its own session (the
         // server asks for no credentials).
         auto s = stream::open({url, "bench" + std::to_string(i), ""});
         auto a = std::make_unique<Arrivals>();

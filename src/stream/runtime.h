@@ -3,7 +3,7 @@
 // ends. All network work (sessions, probes, event watchers, snapshots,
 // discovery, dialog jobs) runs on it.
 //
-//   auto join = stream::RUNTIME->spawn(probe(spec));
+//   auto join = stream::RUNTIME->spawn(probe(stream_spec));
 //   boost::asio::steady_timer t(stream::RUNTIME->executor());
 #pragma once
 

@@ -11,7 +11,7 @@ namespace stream {
 
 namespace {
 
-// The map from spec to live session, behind one lock that is held only
+// The map from StreamSpec to live session, behind one lock that is held only
 // inside open and forget. Built on first use, kept until the process ends.
 struct Hub {
     std::mutex lock;
@@ -46,7 +46,7 @@ std::shared_ptr<Stream> open(StreamSpec spec) {
     auto slot = FrameSlot::make();
     // The join handle is dropped here: the abort handle is the only control
     // over the session task. Spawning under the lock keeps two concurrent
-    // opens of the same spec from starting two sessions.
+    // opens of the same StreamSpec from starting two sessions.
     auto task = RUNTIME->spawn(run(spec, slot)).abort_handle();
     auto live = std::make_shared<Stream>(std::move(slot), std::move(task));
     h.streams.insert_or_assign(std::move(spec), live);

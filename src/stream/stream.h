@@ -1,10 +1,10 @@
 // Shared live streams. Every view of the same StreamSpec shares one session:
-// stream::open returns the live Stream for the spec when there is one and
+// stream::open returns the live Stream for that StreamSpec when there is one and
 // otherwise starts a new session task on the network runtime. The session
 // lives as long as some holder keeps its Stream; dropping the last holder
 // aborts the task.
 //
-//   std::shared_ptr<stream::Stream> s = stream::open(spec);
+//   std::shared_ptr<stream::Stream> s = stream::open(stream_spec);
 //   s->slot()->latest();   // newest picture, read by the view
 #pragma once
 
@@ -36,11 +36,11 @@ private:
     tarvo::async::AbortHandle task_;
 };
 
-// The live session for `spec`, or a new one started on stream::RUNTIME.
+// The live session for the StreamSpec, or a new one started on stream::RUNTIME.
 // Never fails: session errors show up as the slot's Failed status.
 std::shared_ptr<Stream> open(StreamSpec spec);
 
-// Removes `spec` from the hub, so the next open starts a new session. A
+// Removes the StreamSpec from the hub, so the next open starts a new session. A
 // session already held keeps running for its holders.
 void forget(const StreamSpec& spec);
 

@@ -1,5 +1,5 @@
 // What identifies one live stream: its address and the credentials sent with
-// it. Compared and hashed over all three fields, so two specs that differ only
+// it. Compared and hashed over all three fields, so two StreamSpecs that differ only
 // in the password are two streams.
 #pragma once
 

@@ -47,7 +47,7 @@ class VideoView : public QObject {
     Q_PROPERTY(double overlayOpacity READ overlay_opacity NOTIFY overlay_changed)
 
 public:
-    // Opens the shared stream for `spec` (stream::open); without a spec the
+    // Opens the shared stream for the StreamSpec (stream::open); without one the
     // view has no stream and shows "Câmera removida". The zoom is limited to
     // 1..8; cx and cy are kept as given until the first clamp.
     VideoView(std::optional<stream::StreamSpec> spec, store::Quality quality, float zoom, float cx,

@@ -1,5 +1,5 @@
 // The stream hub against a real RTSP server: one connection per distinct
-// spec, shared by every holder, closed when the last holder lets go.
+// StreamSpec, shared by every holder, closed when the last holder lets go.
 #include "stream/stream.h"
 
 #include <chrono>
