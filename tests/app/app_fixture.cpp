@@ -32,6 +32,21 @@ store::Dashboard dashboard(std::string id, std::string name) {
     return d;
 }
 
+store::Tile tile(std::string id, std::string camera_id, store::Rect r) {
+    store::Tile t;
+    t.id = std::move(id);
+    t.camera_id = std::move(camera_id);
+    t.rect = r;
+    return t;
+}
+
+store::Camera served(const tarvo::testing::RtspServer& server, std::string id, std::string name,
+                     std::uint32_t channel) {
+    store::Camera c = camera(std::move(id), std::move(name), "127.0.0.1", channel);
+    c.rtsp_port = server.port();
+    return c;
+}
+
 store::Store saved_and_loaded(store::Store s) {
     s.save();
     return store::Store::load(std::make_shared<NoKeychain>());

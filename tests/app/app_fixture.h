@@ -14,6 +14,10 @@
 #include "platform/keychain/keychain.h"
 #include "store/store.h"
 
+namespace tarvo::testing {
+class RtspServer;
+}
+
 namespace tarvo_test {
 
 // Points HOME (and so the data folder) at a fresh folder for the test's life.
@@ -49,6 +53,10 @@ public:
 store::Camera camera(std::string id, std::string name, std::string host = "192.168.0.10",
                      std::uint32_t channel = 1);
 store::Dashboard dashboard(std::string id, std::string name);
+store::Tile tile(std::string id, std::string camera_id, store::Rect r);
+// A camera whose stream is the server's, on channel `channel`.
+store::Camera served(const tarvo::testing::RtspServer& server, std::string id, std::string name,
+                     std::uint32_t channel);
 
 // Writes `s` as the configuration file and loads it back the way the program
 // does (with a keychain that holds nothing).

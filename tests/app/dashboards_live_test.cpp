@@ -23,20 +23,6 @@ namespace {
 
 std::unique_ptr<RtspServer> start(RtspServerOptions o) { return tarvo::testing::started(std::move(o)); }
 
-store::Camera served(const RtspServer& server, std::string id, std::string name, std::uint32_t channel) {
-    store::Camera c = camera(std::move(id), std::move(name), "127.0.0.1", channel);
-    c.rtsp_port = server.port();
-    return c;
-}
-
-store::Tile tile(std::string id, std::string camera_id, store::Rect r) {
-    store::Tile t;
-    t.id = std::move(id);
-    t.camera_id = std::move(camera_id);
-    t.rect = r;
-    return t;
-}
-
 class LiveWall : public RootWindow {
 protected:
     // A dashboard "d1" with the given tiles over the server's cameras c1..c4

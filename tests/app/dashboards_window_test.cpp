@@ -27,14 +27,6 @@ QQuickItem* find_child(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
-store::Tile tile(std::string id, std::string camera_id, store::Rect r) {
-    store::Tile t;
-    t.id = std::move(id);
-    t.camera_id = std::move(camera_id);
-    t.rect = r;
-    return t;
-}
-
 class Dashboards : public RootWindow {
 protected:
     fs::path config() const { return fs::path(home.data_dir()) / "config.json"; }

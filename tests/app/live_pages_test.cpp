@@ -43,12 +43,6 @@ QQuickItem* below(QQuickItem* item, const QString& name) {
 
 std::unique_ptr<RtspServer> start(RtspServerOptions o) { return tarvo::testing::started(std::move(o)); }
 
-store::Camera served(const RtspServer& server, std::string id, std::string name, std::uint32_t channel) {
-    store::Camera c = camera(std::move(id), std::move(name), "127.0.0.1", channel);
-    c.rtsp_port = server.port();
-    return c;
-}
-
 class LivePages : public RootWindow {
 protected:
     // The store as the program loads it, passwords in its vault (the

@@ -195,6 +195,19 @@ awaitable<Result<std::optional<Parsed>>> Session::read_unit() {
     }
 }
 
+awaitable<Result<std::optional<Message>>> Session::take_response(Parsed& unit) {
+    if (auto* data = std::get_if<Interleaved>(&unit.unit)) {
+        on_interleaved(*data);
+        co_return std::optional<Message>();
+    }
+    auto& m = std::get<Message>(unit.unit);
+    if (!m.response) {
+        if (auto a = co_await answer_server_request(m); !a) co_return a.error();
+        co_return std::optional<Message>();
+    }
+    co_return std::optional<Message>(std::move(m));
+}
+
 awaitable<Result<Message>> Session::request(std::string method, std::string url,
                                             std::vector<std::pair<std::string, std::string>> extra) {
     bool answered_challenge = false;
@@ -220,17 +233,11 @@ awaitable<Result<Message>> Session::request(std::string method, std::string url,
                     failure = Error("conexão encerrada pelo servidor").context("RTSP " + method);
                     break;
                 }
-                if (auto* data = std::get_if<Interleaved>(&(*unit)->unit)) {
-                    on_interleaved(*data);
-                    continue;
-                }
-                auto& m = std::get<Message>((*unit)->unit);
-                if (!m.response) {
-                    if (auto a = co_await answer_server_request(m); !a) co_return a.error();
-                    continue;
-                }
-                if (m.cseq() && *m.cseq() != cseq) continue;  // a late keep-alive reply
-                reply = std::move(m);
+                auto response = co_await take_response(**unit);
+                if (!response) co_return response.error();
+                if (!*response) continue;
+                if ((*response)->cseq() && *(*response)->cseq() != cseq) continue;  // a late keep-alive reply
+                reply = std::move(*response);
             }
         }
         if (!reply) {
@@ -362,15 +369,10 @@ awaitable<Result<std::optional<Item>>> Session::next() {
         auto& unit = *got;
         if (!unit) co_return unit.error();
         if (!*unit) co_return std::optional<Item>();
-        if (auto* data = std::get_if<Interleaved>(&(*unit)->unit)) {
-            on_interleaved(*data);
-            continue;
-        }
-        auto& m = std::get<Message>((*unit)->unit);
-        if (!m.response) {
-            if (auto a = co_await answer_server_request(m); !a) co_return a.error();
-            continue;
-        }
+        auto response = co_await take_response(**unit);
+        if (!response) co_return response.error();
+        if (!*response) continue;
+        const Message& m = **response;
         if (m.cseq() == keepalive_cseq_ && !keepalive_options_ && (m.status == 405 || m.status == 501 || m.status == 551)) {
             // GET_PARAMETER refused: keep the session alive with OPTIONS from now on.
             keepalive_options_ = true;

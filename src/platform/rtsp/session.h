@@ -64,6 +64,9 @@ private:
     // malformed one); none when more bytes must be read first.
     std::optional<Result<std::optional<Parsed>>> buffered_unit();
     boost::asio::awaitable<Result<void>> answer_server_request(const Message& m);
+    // Deals with a unit that is no response to us (interleaved data, a
+    // request from the server) and gives none; a response is handed back.
+    boost::asio::awaitable<Result<std::optional<Message>>> take_response(Parsed& unit);
     std::string build(std::string_view method, std::string_view url,
                       std::vector<std::pair<std::string, std::string>> extra, int cseq);
     void on_interleaved(const Interleaved& data);

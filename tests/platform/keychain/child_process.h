@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 
 extern char** environ;
 
@@ -77,6 +78,27 @@ inline ::testing::AssertionResult run_in_child(const std::map<std::string, std::
     return ::testing::AssertionSuccess();
 }
 
+// Locks every collection of the session's keyring.
+inline ::testing::AssertionResult lock_keyring() {
+    GError* error = nullptr;
+    SecretService* svc = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    if (!svc) {
+        std::string why = error ? error->message : "no Secret Service";
+        if (error) g_error_free(error);
+        return ::testing::AssertionFailure() << why;
+    }
+    GList* collections = secret_service_get_collections(svc);
+    secret_service_lock_sync(svc, collections, nullptr, nullptr, &error);
+    g_list_free_full(collections, g_object_unref);
+    g_object_unref(svc);
+    if (error) {
+        std::string why = error->message;
+        g_error_free(error);
+        return ::testing::AssertionFailure() << why;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // For tests that lock or otherwise disturb a keyring: in the parent, runs the
 // current test again in a child with its own HOME on a private bus and
 // keyring, checks that it passed and returns true (the parent's test body
@@ -86,7 +108,9 @@ inline bool ran_in_private_keyring(const std::string& home_name) {
     std::string home = ::testing::TempDir() + home_name + "-" + std::to_string(::getpid());
     std::filesystem::create_directories(home);
     EXPECT_TRUE(run_in_child({{"HOME", home}, {"DISPLAY", ""}}, private_keyring_session()));
-    std::filesystem::remove_all(home);
+    // The child's keyring daemon may still be removing its own files.
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
     return true;
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <libsecret/secret.h>
 
 #include "platform/keychain/child_process.h"
 #include "platform/keychain/keychain.h"
@@ -90,14 +89,7 @@ TEST(KeychainUnavailable, LockedKeyringIsAFailureNotAbsence) {
     if (testing_support::ran_in_private_keyring("tarvo-locked")) return;
     auto keys = kc::secret_service();
     ASSERT_TRUE(keys->write(kService, "locked", "pw").ok());
-    GError* error = nullptr;
-    SecretService* svc = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
-    ASSERT_NE(svc, nullptr);
-    GList* collections = secret_service_get_collections(svc);
-    secret_service_lock_sync(svc, collections, nullptr, nullptr, &error);
-    g_list_free_full(collections, g_object_unref);
-    g_object_unref(svc);
-    ASSERT_EQ(error, nullptr);
+    ASSERT_TRUE(testing_support::lock_keyring());
 
     kc::ReadResult r = keys->read(kService, "locked");
     EXPECT_FALSE(r.status.ok());

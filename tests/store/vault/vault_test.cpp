@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
-#include <libsecret/secret.h>
 
 #include "platform/keychain/child_process.h"
 
@@ -126,14 +125,7 @@ TEST(StoreVaultLocked, LoadMarksTheVaultUnavailable) {
     cfg.cameras.push_back({"c1", "n", "h", 554, 80, "u", 1, std::nullopt});
     testing_support::write_file(store::data_dir() / "config.json", store::json::store_text(cfg));
 
-    GError* error = nullptr;
-    SecretService* svc = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
-    ASSERT_NE(svc, nullptr);
-    GList* collections = secret_service_get_collections(svc);
-    secret_service_lock_sync(svc, collections, nullptr, nullptr, &error);
-    g_list_free_full(collections, g_object_unref);
-    g_object_unref(svc);
-    ASSERT_EQ(error, nullptr);
+    ASSERT_TRUE(testing_support::lock_keyring());
 
     testing_support::LogCapture log(tarvo::log::store());
     store::Store s = store::Store::load();
