@@ -162,10 +162,7 @@ struct Decoder::Impl {
                 if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF) fault(rc);
                 return;
             }
-            if (auto stored = output.on_frame(picture); !stored) {
-                fail(stored.error().context(kDecodeFailed));
-                if (hw) hardware_failed();
-            }
+            if (auto stored = output.on_frame(picture); !stored) fail(stored.error().context(kDecodeFailed));
         }
     }
 
@@ -174,12 +171,16 @@ struct Decoder::Impl {
     void fault(int code) {
         if (code == AVERROR_INVALIDDATA) return;
         fail(av_error(kDecodeFailed, code));
-        if (hw) hardware_failed();
     }
 
+    // Ends this decoder for good; a failed hardware decoder also ends
+    // hardware decoding for the decoders created after it.
     void fail(tarvo::Error error) {
-        std::lock_guard g(lock);
-        if (!failure) failure = std::move(error);
+        {
+            std::lock_guard g(lock);
+            if (!failure) failure = std::move(error);
+        }
+        if (hw) hardware_failed();
     }
 
     const Codec codec;
@@ -200,7 +201,7 @@ struct Decoder::Impl {
     std::thread worker;
 };
 
-tarvo::Result<Decoder> Decoder::create(const Parameters& params, std::shared_ptr<stream::FrameSlot> slot,
+tarvo::Result<Decoder> Decoder::create(const tarvo::rtsp::VideoParams& params, std::shared_ptr<stream::FrameSlot> slot,
                                        Options options) {
     Codec codec;
     std::vector<std::vector<std::uint8_t>> sets;
@@ -229,7 +230,7 @@ tarvo::Result<Decoder> Decoder::create(const Parameters& params, std::shared_ptr
 
     ContextPtr ctx;
     bool hw = false;
-    if (options.hardware && supports_vaapi(av_codec)) {
+    if (supports_vaapi(av_codec)) {
         if (AVBufferRef* device = hardware_device()) {
             hw = open_context(av_codec, extradata, device, ctx) == 0;
             av_buffer_unref(&device);

@@ -9,37 +9,28 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
-#include <vector>
 
 #include "platform/result.h"
+#include "platform/rtsp/types.h"
 #include "stream/frame_slot.h"
 
 namespace decoder {
-
-// The codec parameters of a video stream. Parameter sets are raw NAL units:
-// header included, no start code, no length prefix.
-struct Parameters {
-    std::string codec;  // encoding name: "h264" or "h265"
-    std::vector<std::vector<std::uint8_t>> vps, sps, pps;  // vps: H.265 only
-};
 
 struct Options {
     // Access units waiting for the decoder thread at most; when the queue is
     // full, access units are dropped up to the next key frame.
     std::size_t queue_limit = 8;
-    // Whether to try the VAAPI device.
-    bool hardware = true;
 };
 
 class Decoder {
 public:
-    // A decoder for `params` whose pictures go to `slot`. Fails with
+    // A decoder for the codec and parameter sets of `params` (the picture
+    // size is not used) whose pictures go to `slot`. Fails with
     // "codec não suportado (só H.264/H.265)" for any other codec, with
     // "CMVideoFormatDescription falhou: {}" when the parameter sets are
     // missing or malformed, and with "VTDecompressionSessionCreate falhou: {}"
     // when libavcodec cannot open the decoder or its thread cannot start.
-    static tarvo::Result<Decoder> create(const Parameters& params,
+    static tarvo::Result<Decoder> create(const tarvo::rtsp::VideoParams& params,
                                          std::shared_ptr<stream::FrameSlot> slot,
                                          Options options = {});
 

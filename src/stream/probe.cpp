@@ -10,6 +10,7 @@
 #include "platform/async/timeout.h"
 #include "platform/rtsp/session.h"
 #include "platform/rtsp/url.h"
+#include "stream/playable.h"
 #include "stream/session_options.h"
 
 namespace stream {
@@ -22,13 +23,13 @@ boost::asio::awaitable<tarvo::Result<std::string>> probe(StreamSpec spec) {
     auto described = co_await tarvo::async::with_timeout(
         std::chrono::seconds(6), tarvo::rtsp::Session::describe(ex, spec.url, std::move(options)), "timeout");
     if (!described) co_return described.error();
-    for (const auto& s : (*described)->streams()) {
-        if (s.media != "video" || (s.encoding != "h264" && s.encoding != "h265")) continue;
-        std::string name = s.encoding == "h264" ? "H264" : "H265";
-        if (!s.params) co_return name;
-        co_return name + " " + std::to_string(s.params->width) + "x" + std::to_string(s.params->height);
-    }
-    co_return tarvo::Error("sem stream H.264/H.265");
+    const auto& streams = (*described)->streams();
+    auto index = playable_stream(streams);
+    if (!index) co_return tarvo::Error("sem stream H.264/H.265");
+    const auto& s = streams[*index];
+    std::string name = s.encoding == "h264" ? "H264" : "H265";
+    if (!s.params) co_return name;
+    co_return name + " " + std::to_string(s.params->width) + "x" + std::to_string(s.params->height);
 }
 
 }  // namespace stream

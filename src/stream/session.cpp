@@ -22,6 +22,7 @@
 #include "platform/log.h"
 #include "platform/rtsp/session.h"
 #include "platform/rtsp/url.h"
+#include "stream/playable.h"
 #include "stream/session_options.h"
 
 namespace stream {
@@ -32,19 +33,6 @@ using tarvo::Error;
 using tarvo::Result;
 
 std::atomic<ArrivalProbe> g_arrival_probe{nullptr};
-
-// The first stream of the description that is H.264 or H.265 video.
-std::optional<size_t> choose_stream(const std::vector<tarvo::rtsp::StreamInfo>& streams) {
-    for (size_t i = 0; i < streams.size(); ++i) {
-        const auto& s = streams[i];
-        if (s.media == "video" && (s.encoding == "h264" || s.encoding == "h265")) return i;
-    }
-    return std::nullopt;
-}
-
-decoder::Parameters decoder_parameters(const tarvo::rtsp::VideoParams& p) {
-    return decoder::Parameters{p.codec, p.vps, p.sps, p.pps};
-}
 
 // The URL as it may appear in a log: without user-info, even in a URL that
 // does not parse, and cut before its query. Everything up to the last "@"
@@ -87,6 +75,7 @@ boost::asio::awaitable<Result<void>> receive_frames(tarvo::rtsp::Session& sessio
                                                     const std::shared_ptr<FrameSlot>& slot, Silence& silence) {
     auto& log = tarvo::log::stream();
     std::int64_t submitted = 0;  // access units handed to the current decoder
+    bool playing = false;
     for (;;) {
         silence.since = std::chrono::steady_clock::now();
         silence.waiting = true;
@@ -105,7 +94,7 @@ boost::asio::awaitable<Result<void>> receive_frames(tarvo::rtsp::Session& sessio
             if (!frame->random_access) continue;  // nothing to decode until a key frame
             const auto& params = session.params();
             if (!params) continue;
-            auto created = decoder::Decoder::create(decoder_parameters(*params), slot);
+            auto created = decoder::Decoder::create(*params, slot);
             if (!created) co_return created.error();
             decoder.emplace(std::move(created.value()));
             submitted = 0;
@@ -117,7 +106,10 @@ boost::asio::awaitable<Result<void>> receive_frames(tarvo::rtsp::Session& sessio
         if (auto r = decoder->submit(frame->data); !r) co_return r.error();
         if (probe) probe(slot.get(), submitted, received);
         ++submitted;
-        slot->set_status(Status::playing());
+        if (!playing) {
+            slot->set_status(Status::playing());
+            playing = true;
+        }
     }
 }
 
@@ -158,7 +150,7 @@ boost::asio::awaitable<Result<void>> play(const StreamSpec& spec, const std::sha
         session = std::move(described.value());
     }
 
-    auto index = choose_stream(session->streams());
+    auto index = playable_stream(session->streams());
     if (!index) co_return Error("sem stream H.264/H.265");
     if (auto r = co_await session->setup(*index); !r) co_return r.error();
     if (auto r = co_await session->play(); !r) co_return r.error();

@@ -48,8 +48,7 @@ bool starts_unit(const std::string& codec, int type) {
     return type == 6 || type == 7 || type == 8 || type == 9 || (type >= 14 && type <= 18);
 }
 
-}  // namespace
-
+// Splits an Annex-B byte stream into access units of raw NAL units.
 std::vector<std::vector<std::vector<std::uint8_t>>> split_access_units(const std::string& codec,
                                                                       const std::vector<std::uint8_t>& s) {
     // NAL units between start codes (00 00 01, possibly with a leading zero).
@@ -86,6 +85,8 @@ std::vector<std::vector<std::vector<std::uint8_t>>> split_access_units(const std
     }
     return units;
 }
+
+}  // namespace
 
 double plane_mean(const std::uint8_t* data, int stride, int width, int height) {
     double sum = 0;

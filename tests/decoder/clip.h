@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/decoder.h"
+#include "platform/rtsp/types.h"
 
 namespace tarvo::testing {
 
@@ -21,7 +21,7 @@ struct ClipRequest {
 };
 
 struct Clip {
-    decoder::Parameters params;                   // from the first access unit
+    tarvo::rtsp::VideoParams params;               // parameter sets of the first access unit
     std::vector<std::vector<std::uint8_t>> units;  // length-prefixed access units
     std::vector<bool> key;                         // per unit: holds a random-access picture
     std::vector<double> y_mean;                    // per picture: mean of the reference Y plane
@@ -32,10 +32,6 @@ struct Clip {
 // Encodes a test pattern and decodes it again with the ffmpeg tool. Clips are
 // cached per request for the life of the test program.
 const Clip& clip(const ClipRequest& request);
-
-// Splits an Annex-B byte stream into access units of raw NAL units.
-std::vector<std::vector<std::vector<std::uint8_t>>> split_access_units(
-    const std::string& codec, const std::vector<std::uint8_t>& annex_b);
 
 // Mean of the visible luma samples of an 8-bit picture plane.
 double plane_mean(const std::uint8_t* data, int stride, int width, int height);

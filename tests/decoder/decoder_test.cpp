@@ -1,4 +1,5 @@
 #include "decoder/decoder.h"
+#include "decoder/hardware.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -293,7 +294,7 @@ TEST(Decoder, FrameStaysValidAfterDecoderAndSlotAreGone) {
 TEST(Decoder, RejectsOtherCodecs) {
     const Clip& h264 = clip({});
     for (const char* codec : {"jpeg", "", "H264", "mpeg4-generic"}) {
-        decoder::Parameters p = h264.params;
+        tarvo::rtsp::VideoParams p = h264.params;
         p.codec = codec;
         auto d = decoder::Decoder::create(p, stream::FrameSlot::make());
         ASSERT_FALSE(d.ok()) << codec;
@@ -306,9 +307,9 @@ TEST(Decoder, RejectsMissingOrWrongParameterSets) {
     const Clip& h265 = clip({.codec = "h265"});
     struct Case {
         const char* name;
-        decoder::Parameters params;
+        tarvo::rtsp::VideoParams params;
     };
-    auto edit = [](decoder::Parameters p, auto&& f) {
+    auto edit = [](tarvo::rtsp::VideoParams p, auto&& f) {
         f(p);
         return p;
     };
@@ -388,7 +389,7 @@ TEST_P(DecoderCodecTest, SurvivesGarbagePayloads) {
 }
 
 TEST(Decoder, SoftwareWithoutRenderNode) {
-    if (access("/dev/dri/renderD128", F_OK) == 0) GTEST_SKIP() << "a render node exists";
+    if (access(decoder::kRenderNode, F_OK) == 0) GTEST_SKIP() << "a render node exists";
     const Clip& clip = tarvo::testing::clip({});
     auto d = make(clip, stream::FrameSlot::make());
     EXPECT_FALSE(d.hardware());
