@@ -29,8 +29,6 @@ public:
     // copied; a picture that cannot be converted is skipped.
     tarvo::Result<void> on_frame(AVFrame* decoded);
 
-    const std::shared_ptr<stream::FrameSlot>& slot() const { return slot_; }
-
 private:
     AVFrame* to_420(AVFrame* picture);
 

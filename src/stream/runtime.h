@@ -23,7 +23,6 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    boost::asio::io_context& context() { return context_; }
     boost::asio::io_context::executor_type executor() { return context_.get_executor(); }
 
     // Starts `task` on the runtime (on its own strand).

@@ -29,7 +29,6 @@ public:
     Stream& operator=(const Stream&) = delete;
 
     const std::shared_ptr<FrameSlot>& slot() const { return slot_; }
-    const tarvo::async::AbortHandle& task() const { return task_; }
 
 private:
     std::shared_ptr<FrameSlot> slot_;
