@@ -1,11 +1,13 @@
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "events/event.h"
 #include "store/data_dir.h"
+#include "store/read_file.h"
 
 namespace events {
 
@@ -26,31 +28,23 @@ void append(const Event& e) {
 std::vector<Event> load(std::size_t max) {
     std::vector<Event> out;
     if (max == 0) return out;
-    std::ifstream in(store::data_dir() / "events.jsonl", std::ios::binary);
-    if (!in) return out;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return out;
-    const std::string text = std::move(ss).str();
+    std::optional<std::string> text = store::read_file(store::data_dir() / "events.jsonl");
+    if (!text) return out;
 
     // Lines end at each line feed; nothing after the last one counts unless
-    // it is a last line without one.
-    std::vector<std::string_view> lines;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) {
-            lines.emplace_back(text.data() + pos, text.size() - pos);
-            break;
-        }
-        lines.emplace_back(text.data() + pos, nl - pos);
-        pos = nl + 1;
-    }
-    for (auto it = lines.rbegin(); it != lines.rend() && out.size() < max; ++it) {
-        std::string_view line = *it;
+    // it is a last line without one. They are read from the end, newest
+    // first, until `max` events are found.
+    std::string_view rest(*text);
+    if (rest.ends_with('\n')) rest.remove_suffix(1);
+    while (out.size() < max) {
+        std::size_t nl = rest.rfind('\n');
+        std::string_view line = nl == std::string_view::npos ? rest : rest.substr(nl + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         // A line with bytes that are not UTF-8 fails here like any damaged
         // line, and only that line is lost.
         if (auto e = from_json(line)) out.push_back(std::move(*e));
+        if (nl == std::string_view::npos) break;
+        rest = rest.substr(0, nl);
     }
     return out;
 }

@@ -2,11 +2,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/log.h"
 #include "store/data_dir.h"
+#include "store/read_file.h"
 #include "store/records_json.h"
 #include "store/store.h"
 
@@ -14,30 +14,6 @@ namespace store {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The whole file, or none when it cannot be read or is not a regular file.
-std::optional<std::string> read_file(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::optional<std::string> out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        std::string text;
-        char buf[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
-            if (n == 0) {
-                out = std::move(text);
-                break;
-            }
-            text.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return out;
-}
 
 bool regular_file(const fs::path& path) {
     std::error_code ec;
@@ -83,7 +59,6 @@ Store Store::load(std::shared_ptr<tarvo::keychain::Keychain> keychain) {
     }
     s.keychain_ = std::move(keychain);
     s.keep_bad_config_ = unreadable;
-    s.vault.clear();
     s.load_vault();
     return s;
 }

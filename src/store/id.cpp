@@ -18,7 +18,7 @@ namespace {
 }  // namespace
 
 std::string new_id() {
-    unsigned char bytes[16];
+    unsigned char bytes[6];
     size_t got = 0;
     while (got < sizeof bytes) {
         ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
@@ -28,16 +28,14 @@ std::string new_id() {
         }
         got += static_cast<size_t>(n);
     }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string simple;
-    simple.reserve(32);
+    std::string id;
+    id.reserve(2 * sizeof bytes);
     for (unsigned char b : bytes) {
-        simple += kHex[b >> 4];
-        simple += kHex[b & 0x0f];
+        id += kHex[b >> 4];
+        id += kHex[b & 0x0f];
     }
-    return simple.substr(0, 12);
+    return id;
 }
 
 bool id_fits_file_name(std::string_view id) {

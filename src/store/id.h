@@ -6,8 +6,9 @@
 
 namespace store {
 
-// 12 lower-case hex characters: the first 12 of the simple form of a random
-// version-4 UUID. Ends the program when the system's random source fails.
+// 12 lower-case hex characters of 48 random bits, the same as the first 12
+// of the simple form of a random version-4 UUID (whose fixed bits come
+// later). Ends the program when the system's random source fails.
 std::string new_id();
 
 // Whether an id read from the configuration or the event log may be used as

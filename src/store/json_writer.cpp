@@ -111,10 +111,7 @@ void Writer::before_value() {
 }
 
 void Writer::key(std::string_view name) {
-    Level& l = levels_.back();
-    if (!l.empty) out_ += ',';
-    l.empty = false;
-    if (pretty_) newline();
+    before_value();
     append_string(out_, name);
     out_ += pretty_ ? ": " : ":";
     after_key_ = true;

@@ -30,7 +30,6 @@ public:
     void boolean(bool b);
     void null();
 
-    const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
 
 private:

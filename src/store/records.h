@@ -27,8 +27,6 @@ struct Camera {
     std::uint32_t channel = 0;
     std::optional<std::string> custom_url;
 
-    Camera clone() const { return *this; }
-
     // The RTSP address of the given stream, without credentials: the custom
     // address when it is set and not empty ("subtype=0" turned into
     // "subtype=1" for Sub), else the device's realmonitor address.

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include <boost/json/value.hpp>
+
 #include "store/json_fields.h"
 #include "store/json_parse.h"
+#include "store/json_writer.h"
 
 namespace store::json {
 
@@ -36,8 +39,6 @@ Result<std::vector<T>> read_list(const Fields& f, std::size_t i, F read) {
 }
 
 float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
-
-}  // namespace
 
 #define TRY(var, expr)                       \
     auto var##_r = (expr);                   \
@@ -243,6 +244,8 @@ void write(Writer& w, const Store& s) {
     w.boolean(s.sidebar_hidden);
     w.end_object();
 }
+
+}  // namespace
 
 std::string store_text(const Store& s) {
     Writer w(true);

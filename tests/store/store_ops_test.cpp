@@ -79,17 +79,6 @@ TEST(StoreOps, CameraUrl) {
     }
 }
 
-TEST(StoreOps, CloneIsIndependent) {
-    store::Camera a = camera("c");
-    a.custom_url = "rtsp://x";
-    store::Camera b = a.clone();
-    EXPECT_EQ(a, b);
-    b.custom_url->append("/y");
-    b.name = "Outra";
-    EXPECT_EQ(*a.custom_url, "rtsp://x");
-    EXPECT_EQ(a.name, "Cam");
-}
-
 TEST(StoreOps, Spec) {
     store::Store s;
     store::Camera c1 = camera("c1");
