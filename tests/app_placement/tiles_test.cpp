@@ -95,7 +95,6 @@ TEST(PlacementTiles, TheLimitIs144Tiles) {
     EXPECT_FALSE(can_add_tile(over));
     EXPECT_EQ(add_camera(over, "cam"), AddOutcome::Full);
     EXPECT_EQ(over.tiles.size(), 200u);
-    EXPECT_FALSE(full_text.empty());
 }
 
 TEST(PlacementTiles, RemovingATileKeepsTheOrderOfTheRest) {

@@ -1,16 +1,23 @@
-// Test helpers: a private HOME per test, and a capture of the store log.
+// Test helpers: a private HOME per test, a capture of a log, whole files
+// read and written, a configuration file with cameras.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include "platform/log.h"
+#include "store/records_json.h"
+#include "store/store.h"
 
 namespace testing_support {
 
@@ -39,30 +46,56 @@ private:
     std::optional<std::string> old_;
 };
 
-// Collects the messages logged to a logger while it lives.
+// Collects the messages logged to a logger while it lives, each formatted
+// by `pattern` (spdlog's syntax). The logger may be written from any thread.
 class LogCapture {
 public:
-    explicit LogCapture(spdlog::logger& logger) : logger_(logger) {
-        sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
-        sink_->set_pattern("%l %n: %v");
+    explicit LogCapture(spdlog::logger& logger, const std::string& pattern = "%l %n: %v") : logger_(logger) {
+        sink_->set_pattern(pattern);
         logger_.sinks().push_back(sink_);
         old_level_ = logger_.level();
         logger_.set_level(spdlog::level::trace);
     }
     ~LogCapture() {
-        auto& sinks = logger_.sinks();
-        std::erase(sinks, sink_);
+        std::erase(logger_.sinks(), std::static_pointer_cast<spdlog::sinks::sink>(sink_));
         logger_.set_level(old_level_);
     }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Every message so far, without its line end.
+    std::vector<std::string> lines() { return sink_->lines(); }
+    // Every message so far, each followed by a line feed.
     std::string text() {
-        logger_.flush();
-        return out_.str();
+        std::string out;
+        for (const auto& line : lines()) out += line + "\n";
+        return out;
     }
 
 private:
+    class Sink : public spdlog::sinks::base_sink<std::mutex> {
+    public:
+        std::vector<std::string> lines() {
+            std::lock_guard lock(mutex_);
+            return lines_;
+        }
+
+    protected:
+        void sink_it_(const spdlog::details::log_msg& msg) override {
+            spdlog::memory_buf_t formatted;
+            formatter_->format(msg, formatted);
+            std::string line(formatted.data(), formatted.size());
+            if (line.ends_with('\n')) line.pop_back();
+            lines_.push_back(std::move(line));
+        }
+        void flush_() override {}
+
+    private:
+        std::vector<std::string> lines_;
+    };
+
     spdlog::logger& logger_;
-    std::ostringstream out_;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+    std::shared_ptr<Sink> sink_ = std::make_shared<Sink>();
     spdlog::level::level_enum old_level_;
 };
 
@@ -77,6 +110,14 @@ inline void write_file(const std::filesystem::path& p, std::string_view text) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// Writes a configuration file into the data folder `data` holding one
+// camera for each id (no dashboards).
+inline void write_config(const std::filesystem::path& data, const std::vector<std::string>& camera_ids) {
+    store::Store s;
+    for (const auto& id : camera_ids) s.cameras.push_back({id, "n", "h", 554, 80, "u", 1, std::nullopt});
+    write_file(data / "config.json", store::json::store_text(s));
 }
 
 }  // namespace testing_support

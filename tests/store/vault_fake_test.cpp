@@ -17,18 +17,12 @@ class StoreVaultFailures : public ::testing::Test {
 protected:
     testing_support::TempHome home;
     std::shared_ptr<FakeKeychain> keys = std::make_shared<FakeKeychain>();
-
-    void write_config(std::vector<std::string> ids) {
-        store::Store s;
-        for (auto& id : ids) s.cameras.push_back({id, "n", "h", 554, 80, "u", 1, std::nullopt});
-        testing_support::write_file(home.data() / "config.json", store::json::store_text(s));
-    }
 };
 
 }  // namespace
 
 TEST_F(StoreVaultFailures, LockedOrMissingServiceKeepsPasswordsInMemory) {
-    write_config({"c1", "c2"});
+    testing_support::write_config(home.data(), {"c1", "c2"});
     keys->items[{"app.tarvo", "cameras"}] = R"({"c1":"stored"})";
     keys->items[{"app.tarvo.camera", "c2"}] = "older";
     keys->read_failure = kc::Status{kc::kInteractionNotAllowed, "Cannot unlock the keyring"};
@@ -52,7 +46,7 @@ TEST_F(StoreVaultFailures, LockedOrMissingServiceKeepsPasswordsInMemory) {
 }
 
 TEST_F(StoreVaultFailures, MigrationWritesFirstAndDeletesOnlyAfterSuccess) {
-    write_config({"c1", "c2", "c3"});
+    testing_support::write_config(home.data(), {"c1", "c2", "c3"});
     keys->items[{"app.tarvo.camera", "c1"}] = "p1";
     keys->items[{"app.tarvo.camera", "c3"}] = "p3";
     store::Store s = store::Store::load(keys);
@@ -70,7 +64,7 @@ TEST_F(StoreVaultFailures, MigrationWritesFirstAndDeletesOnlyAfterSuccess) {
 }
 
 TEST_F(StoreVaultFailures, FailedMigrationWriteKeepsOlderItems) {
-    write_config({"c1"});
+    testing_support::write_config(home.data(), {"c1"});
     keys->items[{"app.tarvo.camera", "c1"}] = "p1";
     keys->write_failure = kc::Status{kc::kNotAvailable, "Prompt dismissed"};
     testing_support::LogCapture log(tarvo::log::store());

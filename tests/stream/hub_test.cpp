@@ -23,8 +23,6 @@ using tarvo::testing::served;
 using tarvo::testing::start_server;
 using tarvo::testing::status_is;
 
-// A server of `codec` pictures of w x h, optionally asking for credentials.
-
 TEST(Hub, StreamPlaysAndPicturesOfTheServedSizeArrive) {
     auto server = start_server(served("h264", 352, 288));
     ASSERT_TRUE(server);

@@ -1,33 +1,24 @@
 #include "stream/probe.h"
 
-#include <gtest/gtest.h>
-
-// Server options are written as designated initialisers naming only what differs.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 #include <chrono>
+
+#include <gtest/gtest.h>
 
 #include "platform/rtsp/fake_server.h"
 #include "stream/runtime.h"
 #include "stream/session_options.h"
-#include "support/rtsp_server.h"
+#include "support/rtsp_fixture.h"
 
 namespace {
 
-using tarvo::testing::RtspServer;
 using tarvo::testing::RtspServerOptions;
+using tarvo::testing::started;
 
 std::string probe_text(stream::StreamSpec spec) {
     auto joined = stream::RUNTIME->spawn(stream::probe(std::move(spec))).wait();
     EXPECT_TRUE(joined.is_completed());
     auto& r = joined.value();
     return r ? "ok: " + *r : "error: " + r.error().text();
-}
-
-std::unique_ptr<RtspServer> start(RtspServerOptions o) {
-    auto s = RtspServer::start(std::move(o));
-    if (!s) ADD_FAILURE() << s.error().text();
-    return s ? std::move(*s) : nullptr;
 }
 
 TEST(SessionOptions, CredentialsOnlyWithAUser) {
@@ -53,7 +44,7 @@ TEST(Probe, AnswersCodecAndPictureSize) {
         {{.codec = "mjpeg"}, "error: sem stream H.264/H.265"},
     };
     for (const auto& c : cases) {
-        auto server = start(c.options);
+        auto server = started(c.options);
         ASSERT_TRUE(server);
         EXPECT_EQ(probe_text({server->url(), "", ""}), c.want) << c.options.codec;
         // no SETUP or PLAY: the server saw one connection, now gone
@@ -73,7 +64,7 @@ TEST(Probe, CodecAloneWithoutParameterSets) {
 }
 
 TEST(Probe, Authentication) {
-    auto server = start({.auth = "digest", .user = "admin", .password = "right-one"});
+    auto server = started({.auth = "digest", .user = "admin", .password = "right-one"});
     ASSERT_TRUE(server);
     EXPECT_EQ(probe_text({server->url(), "admin", "right-one"}), "ok: H264 640x480");
     std::string wrong = probe_text({server->url(), "admin", "wrong-one"});

@@ -16,13 +16,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/base_sink.h>
 
 #include "platform/async/task.h"
 #include "platform/log.h"
 #include "stream/live.h"
 #include "stream/relay.h"
 #include "stream/runtime.h"
+#include "store/temp_home.h"
 #include "support/rtsp_server.h"
 
 namespace {
@@ -39,8 +39,6 @@ using tarvo::testing::start_server;
 using tarvo::testing::status_is;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// A server of `codec` pictures of w x h, optionally asking for credentials.
 
 std::unique_ptr<Relay> start_relay(uint16_t port) {
     auto relay = Relay::start(port);
@@ -69,25 +67,6 @@ tarvo::Result<void> play_once(stream::StreamSpec spec, stream::Timing timing = f
     if (!joined.is_completed()) return tarvo::Error("attempt did not complete: " + joined.panic_message());
     return std::move(joined.value());
 }
-
-// Collects the lines written to the "tarvo::stream" logger.
-class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-        lines_.emplace_back(std::string(spdlog::level::to_string_view(msg.level).data()) + " " +
-                            std::string(msg.payload.data(), msg.payload.size()));
-    }
-    void flush_() override {}
-
-private:
-    std::vector<std::string> lines_;
-};
 
 // ---------------------------------------------------------------- playing
 
@@ -317,9 +296,7 @@ TEST(Session, ParameterSetsChangingMidStreamRebuildTheDecoder) {
 
 TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
     tarvo::log::init("tarvo=debug", "never");
-    auto sink = std::make_shared<CaptureSink>();
-    auto& logger = tarvo::log::stream();
-    logger.sinks().push_back(sink);
+    testing_support::LogCapture log(tarvo::log::stream(), "%l %v");
 
     std::string host = "127.0.0.1:" + std::to_string(tarvo::testing::refused_port());
     struct Case {
@@ -336,22 +313,20 @@ TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        auto before = sink->lines().size();
+        auto before = log.lines().size();
         {
             Running session({c.url, "admin", "s3cret"}, fast(5s, 5s));
             ASSERT_TRUE(status_is(session.slot, Status::Kind::Failed, 10s));
             auto text = session.slot->status().text();
             EXPECT_THAT(text, Not(HasSubstr("rtsp://")));
             EXPECT_THAT(text, Not(HasSubstr("s3")));
-            ASSERT_TRUE(eventually([&] { return sink->lines().size() > before; }, 5s));
-            EXPECT_EQ(sink->lines()[before], "warning " + c.logged + ": " + text);
+            ASSERT_TRUE(eventually([&] { return log.lines().size() > before; }, 5s));
+            EXPECT_EQ(log.lines()[before], "warning " + c.logged + ": " + text);
         }
     }
-    for (const auto& line : sink->lines()) {
+    for (const auto& line : log.lines()) {
         EXPECT_THAT(line, Not(HasSubstr("s3")));
     }
-    auto& sinks = logger.sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }
 
 }  // namespace
@@ -360,9 +335,7 @@ namespace {
 
 TEST(Session, LostPacketsAreCountedInADebugLine) {
     tarvo::log::init("tarvo=debug", "never");
-    auto sink = std::make_shared<CaptureSink>();
-    auto& logger = tarvo::log::stream();
-    logger.sinks().push_back(sink);
+    testing_support::LogCapture log(tarvo::log::stream(), "%l %v");
 
     auto server = start_server();
     ASSERT_TRUE(server);
@@ -375,12 +348,12 @@ TEST(Session, LostPacketsAreCountedInADebugLine) {
     relay->drop_packets(3);
     EXPECT_TRUE(eventually(
         [&] {
-            for (const auto& line : sink->lines())
+            for (const auto& line : log.lines())
                 if (line.starts_with("debug perda de ") && line.ends_with(" pacotes")) return true;
             return false;
         },
         10s));
-    for (const auto& line : sink->lines()) {
+    for (const auto& line : log.lines()) {
         if (!line.starts_with("debug perda de ")) continue;
         int lost = std::atoi(line.c_str() + std::strlen("debug perda de "));
         EXPECT_GE(lost, 1) << line;
@@ -390,8 +363,6 @@ TEST(Session, LostPacketsAreCountedInADebugLine) {
     EXPECT_TRUE(eventually([&] { return session.slot->counter() > before + 10; }, 5s)) << "the stream goes on";
     EXPECT_TRUE(session.slot->status().is_playing());
 
-    auto& sinks = logger.sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }
 
 }  // namespace

@@ -31,11 +31,6 @@ protected:
         for (const auto& id : ids) (void)keys->remove("app.tarvo.camera", id);
     }
 
-    void write_config(const std::vector<std::string>& cams) {
-        store::Store s;
-        for (const auto& id : cams) s.cameras.push_back({id, "n", "h", 554, 80, "u", 1, std::nullopt});
-        testing_support::write_file(home.data() / "config.json", store::json::store_text(s));
-    }
     kc::ReadResult vault_item() { return keys->read("app.tarvo", "cameras"); }
 };
 
@@ -49,7 +44,7 @@ TEST_F(StoreVaultKeyring, FirstStartWritesNothing) {
 }
 
 TEST_F(StoreVaultKeyring, OlderItemsMoveIntoTheVault) {
-    write_config(ids);
+    testing_support::write_config(home.data(), ids);
     ASSERT_TRUE(keys->write("app.tarvo.camera", ids[0], "senha-zero").ok());
     ASSERT_TRUE(keys->write("app.tarvo.camera", ids[2], "\xff\xfe not utf-8").ok());
     store::Store s = store::Store::load();
@@ -67,7 +62,7 @@ TEST_F(StoreVaultKeyring, OlderItemsMoveIntoTheVault) {
 }
 
 TEST_F(StoreVaultKeyring, NoOlderItemsCreatesAnEmptyVaultItem) {
-    write_config(ids);
+    testing_support::write_config(home.data(), ids);
     store::Store s = store::Store::load();
     EXPECT_TRUE(s.vault.empty());
     auto item = vault_item();
@@ -76,7 +71,7 @@ TEST_F(StoreVaultKeyring, NoOlderItemsCreatesAnEmptyVaultItem) {
 }
 
 TEST_F(StoreVaultKeyring, DamagedVaultItemGivesEmptyVaultAndStaysUnchanged) {
-    write_config(ids);
+    testing_support::write_config(home.data(), ids);
     ASSERT_TRUE(keys->write("app.tarvo.camera", ids[0], "older").ok());
     const char* damaged[] = {"not json", R"({"a":1})", R"(["a"])", R"({"a":"x"} trailing)"};
     for (const char* text : damaged) {
@@ -91,7 +86,7 @@ TEST_F(StoreVaultKeyring, DamagedVaultItemGivesEmptyVaultAndStaysUnchanged) {
 }
 
 TEST_F(StoreVaultKeyring, SetPasswordAndRemoveCamera) {
-    write_config(ids);
+    testing_support::write_config(home.data(), ids);
     store::Store s = store::Store::load();
     s.set_password(ids[0], "primeira");
     s.set_password(ids[0], "segunda \"com\" aspas");
