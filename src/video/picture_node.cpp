@@ -210,18 +210,34 @@ bool YuvNode::upload(const stream::Frame& frame) {
     }
     if (!ok) return false;
 
+    // New pixels in the same textures need no change of the material; new
+    // textures, plane layout or colour matrix do.
     auto* material = static_cast<YuvMaterial*>(child_->material());
-    material->planes[0] = planes_[0].texture;
-    material->planes[1] = planes_[1].texture;
-    material->planes[2] = nv12 ? nullptr : planes_[2].texture;
-    material->plane_count = nv12 ? 2 : 3;
-    const AVFrame* av = frame.av();
-    material->matrix = yuv_to_rgb(coefficients(av->colorspace, h), frame.full_range());
-    child_->markDirty(QSGNode::DirtyMaterial);
+    QSGTexture* const planes[3] = {planes_[0].texture, planes_[1].texture, nv12 ? nullptr : planes_[2].texture};
+    const int plane_count = nv12 ? 2 : 3;
+    const Colour colour{coefficients(frame.av()->colorspace, h), frame.full_range()};
+    bool dirty = false;
+    for (int i = 0; i < 3; ++i) {
+        if (material->planes[i] == planes[i]) continue;
+        material->planes[i] = planes[i];
+        dirty = true;
+    }
+    if (material->plane_count != plane_count) {
+        material->plane_count = plane_count;
+        dirty = true;
+    }
+    if (colour_ != colour) {
+        colour_ = colour;
+        material->matrix = yuv_to_rgb(colour.coefficients, colour.full_range);
+        dirty = true;
+    }
+    if (dirty) child_->markDirty(QSGNode::DirtyMaterial);
     return true;
 }
 
 void YuvNode::set_rect(const QRectF& rect) {
+    if (rect == rect_) return;
+    rect_ = rect;
     QSGGeometry::updateTexturedRectGeometry(child_->geometry(), rect, QRectF(0, 0, 1, 1));
     child_->markDirty(QSGNode::DirtyGeometry);
 }
@@ -243,12 +259,16 @@ bool RgbNode::upload(const stream::Frame& frame) {
     // The J formats only say "full range"; state the range explicitly below
     // instead, which libswscale prefers.
     if (format == AV_PIX_FMT_YUVJ420P) format = AV_PIX_FMT_YUV420P;
-    sws_ = sws_getCachedContext(sws_, w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                nullptr, nullptr);
-    if (!sws_) return false;
-    const int space = coefficients(av->colorspace, h) == Coefficients::bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    sws_setColorspaceDetails(sws_, sws_getCoefficients(space), full ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
-                             1, 0, 1 << 16, 1 << 16);
+    const Conversion conversion{w, h, format, Colour{coefficients(av->colorspace, h), full}};
+    if (!sws_ || conversion != conversion_) {
+        sws_ = sws_getCachedContext(sws_, w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                    nullptr, nullptr);
+        if (!sws_) return false;
+        const int space = conversion.colour.coefficients == Coefficients::bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        sws_setColorspaceDetails(sws_, sws_getCoefficients(space), full ? 1 : 0,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        conversion_ = conversion;
+    }
     QImage image(w, h, QImage::Format_RGB32);
     if (image.isNull()) return false;
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};

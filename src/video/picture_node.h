@@ -6,10 +6,13 @@
 // a new picture.
 #pragma once
 
+#include <optional>
+
 #include <QRectF>
 #include <QSGNode>
 
 #include "stream/frame.h"
+#include "video/colour.h"
 
 class QQuickWindow;
 class QSGTexture;
@@ -17,6 +20,13 @@ class QSGImageNode;
 struct SwsContext;
 
 namespace video {
+
+// The colour matrix a picture needs.
+struct Colour {
+    Coefficients coefficients = Coefficients::bt601;
+    bool full_range = false;
+    bool operator==(const Colour&) const = default;
+};
 
 class PictureNode : public QSGNode {
 public:
@@ -45,6 +55,8 @@ private:
 
     QQuickWindow* window_;
     QSGGeometryNode* child_;
+    std::optional<Colour> colour_;  // of the material's matrix; none before the first picture
+    std::optional<QRectF> rect_;  // of the geometry
     struct PlaneTexture {
         unsigned id = 0;  // GL texture
         int width = 0, height = 0, channels = 0;
@@ -63,6 +75,13 @@ public:
 private:
     QQuickWindow* window_;
     QSGImageNode* child_;
+    // The conversion sws_ is set up for.
+    struct Conversion {
+        int width = 0, height = 0;
+        AVPixelFormat format = AV_PIX_FMT_NONE;
+        Colour colour;
+        bool operator==(const Conversion&) const = default;
+    } conversion_;
     SwsContext* sws_ = nullptr;
 };
 

@@ -20,12 +20,6 @@ namespace {
 // Mouse wheels report steps of 15 degrees as 120 units of angle delta.
 constexpr float angle_per_line = 120.0f;
 
-enum class NodeKind { yuv, rgb };
-
-NodeKind kind_of(QSGNode* node) {
-    return dynamic_cast<YuvNode*>(node) ? NodeKind::yuv : NodeKind::rgb;
-}
-
 }  // namespace
 
 VideoSurface::VideoSurface(QQuickItem* parent) : QQuickItem(parent) {
@@ -62,8 +56,6 @@ void VideoSurface::view_state_changed() {
     }
     update();
 }
-
-QPointF VideoSurface::to_window(QPointF local) const { return mapToScene(local); }
 
 void VideoSurface::write_bounds() {
     if (!view_) return;
@@ -105,14 +97,17 @@ QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         return nullptr;
     }
     const stream::Frame& frame = *view_->picture();
-    const bool gl = YuvNode::supported(window());
-    if (node && (node_stale_ || (kind_of(node) == NodeKind::yuv) != gl)) {
+    const Shape shape{frame.format(), frame.width(), frame.height()};
+    // A CPU node standing in for the shader path serves pictures of the
+    // shape it was made for; another shape tries the shader path again.
+    if (node && fallback_for_ && *fallback_for_ != shape) {
         delete node;
         node = nullptr;
     }
-    node_stale_ = false;
     if (!node) {
-        node = gl ? static_cast<PictureNode*>(new YuvNode(window())) : new RgbNode(window());
+        shader_node_ = YuvNode::supported(window());
+        node = shader_node_ ? static_cast<PictureNode*>(new YuvNode(window())) : new RgbNode(window());
+        fallback_for_.reset();
         uploaded_serial_ = 0;
     }
     if (uploaded_serial_ != view_->picture_serial()) {
@@ -127,12 +122,12 @@ QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 path_ = Path::none;
                 return nullptr;
             }
-            // Next time start again with the preferred kind.
-            node_stale_ = gl;
+            if (shader_node_) fallback_for_ = shape;
+            shader_node_ = false;
         }
         uploaded_serial_ = view_->picture_serial();
         ++uploads_;
-        path_ = kind_of(node) == NodeKind::yuv ? Path::shader : Path::cpu;
+        path_ = shader_node_ ? Path::shader : Path::cpu;
     }
     node->set_rect(picture_rect());
     return node;

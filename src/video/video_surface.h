@@ -66,12 +66,19 @@ protected:
 private:
     void write_bounds();
     void view_state_changed();
-    QPointF to_window(QPointF local) const;
 
     QPointer<VideoView> view_;
     std::optional<QPointF> press_at_;  // scene position of the press this item took
     std::uint64_t uploaded_serial_ = 0;
-    bool node_stale_ = false;  // a node of the other kind is needed
+    // Render thread: the kind of the node drawn, and the pictures a CPU node
+    // took over from a shader node that could not draw them.
+    struct Shape {
+        AVPixelFormat format;
+        int width, height;
+        bool operator==(const Shape&) const = default;
+    };
+    bool shader_node_ = false;
+    std::optional<Shape> fallback_for_;
     std::atomic<Path> path_{Path::none};
     std::atomic<std::uint64_t> uploads_{0};
 };

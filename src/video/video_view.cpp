@@ -39,7 +39,7 @@ VideoView::VideoView(std::shared_ptr<stream::Stream> stream, store::Quality qual
     refresh();
 }
 
-VideoView::~VideoView() { wake_.reset(); }
+VideoView::~VideoView() = default;
 
 void VideoView::zoom_at(std::optional<QPointF> anchor, float factor) {
     pan_.zoom_at(anchor ? std::optional<Point>(point(*anchor)) : std::nullopt, factor);

@@ -33,14 +33,8 @@ class VideoView : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Video views are made by the root view")
 
-    Q_PROPERTY(double zoom READ zoom_value NOTIFY changed)
-    Q_PROPERTY(double cx READ cx_value NOTIFY changed)
-    Q_PROPERTY(double cy READ cy_value NOTIFY changed)
-    Q_PROPERTY(double aspect READ aspect_value NOTIFY changed)
     Q_PROPERTY(bool zoomed READ zoomed NOTIFY changed)
     Q_PROPERTY(QString badgeText READ badge NOTIFY changed)
-    Q_PROPERTY(bool hasStream READ has_stream CONSTANT)
-    Q_PROPERTY(bool hasPicture READ has_picture NOTIFY picture_changed)
     Q_PROPERTY(bool overlayShown READ overlay_shown NOTIFY overlay_changed)
     Q_PROPERTY(QString overlayIcon READ overlay_icon NOTIFY overlay_changed)
     Q_PROPERTY(QString overlayText READ overlay_text NOTIFY overlay_changed)
@@ -65,9 +59,6 @@ public:
     // Zoom 1, centred; emits video_event() and redraws (the zoom badge, and
     // the camera page's reset button).
     Q_INVOKABLE void reset();
-    // Brings zoom and centre into range for the current bounds and aspect.
-    // Emits nothing.
-    void clamp();
 
     // Input, positions in window coordinates. Each returns what happened;
     // a change has been announced with video_event() and a redraw.
@@ -100,12 +91,7 @@ public:
     // The picture being shown and a number that changes with every new one.
     const std::optional<stream::Frame>& picture() const { return picture_; }
     std::uint64_t picture_serial() const { return picture_serial_; }
-    const Overlay& overlay_state() const { return overlay_; }
 
-    double zoom_value() const { return pan_.zoom; }
-    double cx_value() const { return pan_.cx; }
-    double cy_value() const { return pan_.cy; }
-    double aspect_value() const { return pan_.aspect; }
     bool zoomed() const { return pan_.zoomed(); }
     QString badge() const { return badge_text(pan_.zoom); }
     bool overlay_shown() const { return overlay_.shown; }
@@ -125,6 +111,9 @@ signals:
 private:
     static Point point(QPointF p) { return {static_cast<float>(p.x()), static_cast<float>(p.y())}; }
     Effect apply(Effect e);
+    // Brings zoom and centre into range for the current bounds and aspect.
+    // Emits nothing.
+    void clamp();
 
     std::shared_ptr<stream::Stream> stream_;
     store::Quality quality_;
