@@ -17,17 +17,21 @@ video::VideoView* VideoRegistry::get(const std::string& key, QObject* holder, co
         std::unique_ptr<video::VideoView> view = make();
         it = views_.emplace(key, std::move(view)).first;
     }
+    // A view asked for without holder, or the key a holder left, is settled
+    // at the end of the turn; a holder asking again for its key changes
+    // nothing.
+    bool settle = true;
     if (holder) {
         auto [hold, first] = holds_.try_emplace(holder, key);
         if (first) {
             connect(holder, &QObject::destroyed, this, [this, holder] { release(holder); });
         } else if (hold->second != key) {
             hold->second = key;
+        } else {
+            settle = false;
         }
     }
-    // The key the holder left, or a view asked for without holder, is
-    // settled at the end of the turn.
-    schedule_sweep();
+    if (settle) schedule_sweep();
     return it->second.get();
 }
 

@@ -44,7 +44,8 @@ public:
         const std::function<bool(const std::string& key)>& match);
 
     // Releases the views nothing holds. Runs by itself at the end of each
-    // event-loop turn in which a view was asked for or let go.
+    // event-loop turn in which a view was asked for without holder, a holder
+    // came, asked for another key or let go.
     void sweep();
 
     video::VideoView* find(std::string_view key) const;
