@@ -17,7 +17,7 @@ VideoItem {
     property bool active: true
 
     view: {
-        live.tarvo.videoFrame  // asked again on every redraw
+        live.tarvo.redrawn  // asked again on every redraw
         return live.tarvo.video_for(live, live.place, live.active ? live.placeId : "")
     }
 }

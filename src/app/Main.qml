@@ -9,11 +9,7 @@ Window {
     id: window
     required property RootView tarvo
 
-    width: 1440
-    height: 900
-    minimumWidth: 900
-    minimumHeight: 560
-    title: "Tarvo"
+    // Size, limits and title: app::show_window.
     color: Theme.windowBg
 
     FocusScope {

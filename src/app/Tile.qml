@@ -8,7 +8,6 @@ import Tarvo
 Item {
     id: tile
     required property string tileId
-    required property string cameraId
     required property string label
     required property string quality
     required property int cellX

@@ -15,20 +15,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-const store::Camera* find_camera(const std::vector<store::Camera>& cameras, std::string_view id) {
-    auto it = std::find_if(cameras.begin(), cameras.end(), [&](const store::Camera& c) { return c.id == id; });
-    return it == cameras.end() ? nullptr : &*it;
-}
-
-const store::Tile* find_tile(const store::Dashboard& dash, std::string_view id) {
-    auto it = std::find_if(dash.tiles.begin(), dash.tiles.end(), [&](const store::Tile& t) { return t.id == id; });
-    return it == dash.tiles.end() ? nullptr : &*it;
-}
-
-QString quality_text(const std::optional<store::Quality>& q) {
-    return q ? QString::fromUtf8(store::to_string(*q)) : QStringLiteral("auto");
-}
-
 }  // namespace
 
 void Tarvo::init_dashboards() {
@@ -67,7 +53,7 @@ void Tarvo::sync_dashboards() {
         page.kind == Page::Kind::Dashboard ? placement::find_dashboard(store.dashboards, page.id) : nullptr;
     // A maximised tile that is gone (removed, or never on this dashboard)
     // is forgotten: the wall shows instead.
-    if (shown && maximized && !find_tile(*shown, *maximized)) maximized.reset();
+    if (shown && maximized && !placement::find_tile(*shown, *maximized)) maximized.reset();
 
     QVariantList rows;
     if (shown) {
@@ -103,7 +89,7 @@ QVariantMap Tarvo::wall() const {
                   {"dragTile", drag ? qs(drag->tile) : QString()},
                   {"tileCount", static_cast<int>(d->tiles.size())}};
     if (maximized) {
-        if (const store::Tile* t = find_tile(*d, *maximized)) {
+        if (const store::Tile* t = placement::find_tile(*d, *maximized)) {
             const store::Camera* cam = find_camera(store.cameras, t->camera_id);
             m.insert("maximized", QVariantMap{{"tileId", qs(t->id)},
                                               {"cameraId", qs(t->camera_id)},
@@ -112,7 +98,7 @@ QVariantMap Tarvo::wall() const {
         }
     }
     if (tile_menu) {
-        if (const store::Tile* t = find_tile(*d, tile_menu->first)) {
+        if (const store::Tile* t = placement::find_tile(*d, tile_menu->first)) {
             m.insert("menu", QVariantMap{{"tileId", qs(t->id)},
                                          {"x", tile_menu->second.x()},
                                          {"y", tile_menu->second.y()},
@@ -138,8 +124,8 @@ void Tarvo::new_dashboard() {
     d.name = "Dashboard " + std::to_string(n);
     const std::string id = d.id;
     store.dashboards.push_back(std::move(d));
-    go(Page::dashboard(id));
-    start_edit();
+    open_page(Page::dashboard(id));
+    start_edit();  // redraws
 }
 
 void Tarvo::start_edit() {
@@ -242,24 +228,21 @@ void Tarvo::choose_quality(const QString& tile_id, const QString& quality) {
     std::optional<store::Quality> q;
     if (quality == QLatin1String("Main")) q = store::Quality::Main;
     else if (quality == QLatin1String("Sub")) q = store::Quality::Sub;
-    const std::string id = tile_id.toStdString();
-    auto it = std::find_if(d->tiles.begin(), d->tiles.end(), [&](const store::Tile& t) { return t.id == id; });
-    if (it != d->tiles.end()) it->quality = q;
+    if (store::Tile* t = placement::find_tile(*d, tile_id.toStdString())) t->quality = q;
     schedule_save();
     redraw();
 }
 
 void Tarvo::reload_tile(const QString& tile_id) {
     tile_menu.reset();
-    refresh_tile(tile_id);
-    redraw();
+    if (!refresh_tile(tile_id)) redraw();  // it redraws for a tile it knows
 }
 
 void Tarvo::begin_drag(const QString& tile_id, double x, double y, bool resize) {
     if (page.kind != Page::Kind::Dashboard) return;
     const store::Dashboard* d = placement::find_dashboard(store.dashboards, page.id);
     if (!d) return;
-    const store::Tile* t = find_tile(*d, tile_id.toStdString());
+    const store::Tile* t = placement::find_tile(*d, tile_id.toStdString());
     if (!t) return;
     drag = placement::begin_drag(*t, placement::Point{static_cast<float>(x), static_cast<float>(y)}, resize);
     redraw();
@@ -289,13 +272,11 @@ void Tarvo::set_grid_bounds(double x, double y, double width, double height) {
 }
 
 void Tarvo::drag_to(float x, float y) {
-    if (!drag) return;
-    const placement::Size grid{static_cast<float>(grid_bounds.width()), static_cast<float>(grid_bounds.height())};
-    if (!(grid.width / 12.0f > 0) || !(grid.height / 12.0f > 0)) return;
-    if (page.kind != Page::Kind::Dashboard) return;
+    if (!drag || page.kind != Page::Kind::Dashboard) return;
     store::Dashboard* d = placement::find_dashboard(store.dashboards, page.id);
     if (!d) return;
-    placement::drag_to(*d, *drag, placement::Point{x, y}, grid);
+    const placement::Size grid{static_cast<float>(grid_bounds.width()), static_cast<float>(grid_bounds.height())};
+    if (placement::drag_to(*d, *drag, placement::Point{x, y}, grid) == placement::DragStep::NotPainted) return;
     schedule_save();
     redraw();
 }

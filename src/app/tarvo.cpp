@@ -26,6 +26,11 @@ Tarvo::Tarvo(store::Store loaded, QObject* parent) : QObject(parent), store(std:
 Tarvo::~Tarvo() = default;
 
 void Tarvo::go(Page target) {
+    open_page(std::move(target));
+    redraw();
+}
+
+void Tarvo::open_page(Page target) {
     switch (target.kind) {
     case Page::Kind::Camera:
     case Page::Kind::Dashboard:
@@ -48,7 +53,6 @@ void Tarvo::go(Page target) {
     page = std::move(target);
     emit focus_requested();
     schedule_save();
-    redraw();
 }
 
 void Tarvo::go(PageKind kind, const QString& id) {
@@ -63,11 +67,14 @@ void Tarvo::back() {
     } else if (maximized) {
         maximized.reset();
     } else if (edit_mode) {
-        finish_edit();
+        finish_edit();  // redraws
+        return;
     } else if (page.kind == Page::Kind::Camera) {
-        go(Page::cameras());
+        go(Page::cameras());  // redraws
+        return;
     } else if (page.kind == Page::Kind::Dashboard) {
-        go(Page::dashboards());
+        go(Page::dashboards());  // redraws
+        return;
     }
     redraw();
 }
@@ -84,14 +91,15 @@ void Tarvo::finish_edit() {
     edit_mode = false;
     picker_open = false;
     rename.reset();
-    if (page.kind != Page::Kind::Dashboard) return;
-    for (store::Dashboard& d : store.dashboards) {
-        if (d.id != page.id) continue;
-        if (QString::fromStdString(d.name).trimmed().isEmpty()) d.name = "Dashboard";
-        schedule_save();
-        redraw();
-        return;
+    if (page.kind == Page::Kind::Dashboard) {
+        for (store::Dashboard& d : store.dashboards) {
+            if (d.id != page.id) continue;
+            if (QString::fromStdString(d.name).trimmed().isEmpty()) d.name = "Dashboard";
+            schedule_save();
+            break;
+        }
     }
+    redraw();
 }
 
 void Tarvo::schedule_save() { save_timer_.start(); }
@@ -117,18 +125,6 @@ QVariantMap Tarvo::camera(const QString& id) const {
     const std::string key = id.toStdString();
     for (const store::Camera& c : store.cameras) {
         if (c.id == key) return camera_map(c);
-    }
-    return {};
-}
-
-QVariantMap Tarvo::dashboard(const QString& id) const {
-    const std::string key = id.toStdString();
-    for (const store::Dashboard& d : store.dashboards) {
-        if (d.id == key) {
-            return {{"id", QString::fromStdString(d.id)},
-                    {"name", QString::fromStdString(d.name)},
-                    {"favorite", d.favorite}};
-        }
     }
     return {};
 }

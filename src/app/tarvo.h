@@ -94,8 +94,6 @@ public:
 
     // The camera with that id, as {id, name, host, channel}; empty when none.
     Q_INVOKABLE QVariantMap camera(const QString& id) const;
-    // The dashboard with that id, as {id, name, favorite}; empty when none.
-    Q_INVOKABLE QVariantMap dashboard(const QString& id) const;
 
     // Asks QML to redraw from the current state.
     void redraw() { emit changed(); }
@@ -238,7 +236,9 @@ public:
     // is destroyed.
     enum VideoPlace { CameraCard, CameraPage, GridTile, MaxTile };
     Q_ENUM(VideoPlace)
-    Q_PROPERTY(int videoFrame READ video_frame NOTIFY changed)
+    // No value of its own: a binding that reads it is evaluated again on
+    // every redraw (`changed`), as LiveVideo's request for its view is.
+    Q_PROPERTY(bool redrawn READ redrawn NOTIFY changed)
 
     // The view of `place` (a VideoPlace) for a camera or tile id, held by
     // `holder`; with an empty id the holder lets its view go and gets null.
@@ -253,14 +253,15 @@ public:
     video::VideoView* video(const std::string& key, std::string_view camera_id, store::Quality quality,
                             float zoom, float cx, float cy, QObject* holder = nullptr);
     // Makes a tile's picture start over: forgets both streams of its camera
-    // in the stream hub and drops the tile's grid and maximised views, so
-    // the next redraw opens new connections. Nothing for an unknown tile.
-    Q_INVOKABLE void refresh_tile(const QString& tile_id);
+    // in the stream hub, drops the tile's grid and maximised views and
+    // redraws, so the holders open new connections. Nothing, and false, for
+    // an unknown tile.
+    Q_INVOKABLE bool refresh_tile(const QString& tile_id);
     // The view kept under `key`, or null.
     video::VideoView* kept_video(std::string_view key) const;
     // Keys of the kept views, sorted.
     std::vector<std::string> video_keys() const;
-    int video_frame() const { return video_frame_; }
+    bool redrawn() const { return true; }
 
     // "del-{}": deletes the camera (its tiles, recents entry and password go
     // with it) and writes the configuration at once.
@@ -271,7 +272,6 @@ private:
     void video_changed(const std::string& key, const video::VideoView& view);
 
     VideoRegistry videos_;
-    int video_frame_ = 0;
 
 public:
     // ---- end of live video views
@@ -282,6 +282,9 @@ signals:
     void focus_requested();
 
 private:
+    // go() without the redraw.
+    void open_page(Page target);
+
     QTimer save_timer_;
 };
 

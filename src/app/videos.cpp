@@ -10,13 +10,31 @@ namespace app {
 
 namespace {
 
+// The first tile with the id on any dashboard, or null.
 const store::Tile* find_tile(const std::vector<store::Dashboard>& dashboards, std::string_view id) {
     for (const store::Dashboard& d : dashboards) {
-        for (const store::Tile& t : d.tiles) {
-            if (t.id == id) return &t;
-        }
+        if (const store::Tile* t = placement::find_tile(d, id)) return t;
     }
     return nullptr;
+}
+
+// The tile a grid or maximised place shows, or null, and the quality of
+// its picture: the tile's own, else Sub on the grid and Main maximised.
+struct TileVideo {
+    const store::Tile* tile;
+    store::Quality quality;
+};
+
+TileVideo tile_video(const std::vector<store::Dashboard>& dashboards, Tarvo::VideoPlace place,
+                     std::string_view tile_id) {
+    const store::Tile* t = find_tile(dashboards, tile_id);
+    const store::Quality automatic = place == Tarvo::GridTile ? store::Quality::Sub : store::Quality::Main;
+    return {t, t && t->quality ? *t->quality : automatic};
+}
+
+std::string tile_key(Tarvo::VideoPlace place, std::string_view tile_id, store::Quality quality) {
+    return (place == Tarvo::GridTile ? "tile:" : "max:") + std::string(tile_id) + ":" +
+           std::string(store::to_string(quality));
 }
 
 // The second ":"-separated field of a key: the camera or tile id.
@@ -37,12 +55,8 @@ std::string Tarvo::video_key(VideoPlace place, std::string_view id) const {
     case CameraPage:
         return "cam:" + sid + ":main";
     case GridTile:
-    case MaxTile: {
-        const store::Tile* t = find_tile(store.dashboards, id);
-        const store::Quality automatic = place == GridTile ? store::Quality::Sub : store::Quality::Main;
-        const store::Quality q = t && t->quality ? *t->quality : automatic;
-        return (place == GridTile ? "tile:" : "max:") + sid + ":" + std::string(store::to_string(q));
-    }
+    case MaxTile:
+        return tile_key(place, id, tile_video(store.dashboards, place, id).quality);
     }
     return {};
 }
@@ -55,20 +69,19 @@ QObject* Tarvo::video_for(QObject* holder, int place, const QString& id) {
     }
     const auto where = static_cast<VideoPlace>(place);
     const std::string sid = id.toStdString();
-    const std::string key = video_key(where, sid);
     switch (where) {
     case CameraCard:
-        return video(key, sid, store::Quality::Sub, 1.0f, 0.5f, 0.5f, holder);
+        return video(video_key(where, sid), sid, store::Quality::Sub, 1.0f, 0.5f, 0.5f, holder);
     case CameraPage:
-        return video(key, sid, store::Quality::Main, 1.0f, 0.5f, 0.5f, holder);
+        return video(video_key(where, sid), sid, store::Quality::Main, 1.0f, 0.5f, 0.5f, holder);
     case GridTile:
     case MaxTile:
         break;
     }
-    const store::Tile* t = find_tile(store.dashboards, sid);
-    const store::Quality automatic = where == GridTile ? store::Quality::Sub : store::Quality::Main;
-    if (!t) return video(key, {}, automatic, 1.0f, 0.5f, 0.5f, holder);
-    return video(key, t->camera_id, t->quality.value_or(automatic), t->zoom, t->cx, t->cy, holder);
+    const auto [t, quality] = tile_video(store.dashboards, where, sid);
+    const std::string key = tile_key(where, sid, quality);
+    if (!t) return video(key, {}, quality, 1.0f, 0.5f, 0.5f, holder);
+    return video(key, t->camera_id, quality, t->zoom, t->cx, t->cy, holder);
 }
 
 video::VideoView* Tarvo::video(const std::string& key, std::string_view camera_id, store::Quality quality,
@@ -85,30 +98,28 @@ void Tarvo::video_changed(const std::string& key, const video::VideoView& view) 
     if (!key.starts_with("tile:")) return;
     const std::string_view tile_id = key_id(key);
     for (store::Dashboard& d : store.dashboards) {
-        for (store::Tile& t : d.tiles) {
-            if (t.id != tile_id) continue;
-            t.zoom = view.zoom();
-            t.cx = view.cx();
-            t.cy = view.cy();
-            break;
+        if (store::Tile* t = placement::find_tile(d, tile_id)) {
+            t->zoom = view.zoom();
+            t->cx = view.cx();
+            t->cy = view.cy();
         }
     }
     schedule_save();
 }
 
-void Tarvo::refresh_tile(const QString& tile_id) {
+bool Tarvo::refresh_tile(const QString& tile_id) {
     const std::string id = tile_id.toStdString();
     const store::Tile* t = find_tile(store.dashboards, id);
-    if (!t) return;
+    if (!t) return false;
     for (store::Quality q : {store::Quality::Main, store::Quality::Sub}) {
         if (auto spec = store.spec(t->camera_id, q)) stream::forget(*spec);
     }
     auto old = videos_.take_if([&](const std::string& key) { return key_id(key) == id; });
-    ++video_frame_;
     redraw();
     // The holders have their new views now; the old ones go once this turn
     // is over.
     for (auto& view : old) view.release()->deleteLater();
+    return true;
 }
 
 video::VideoView* Tarvo::kept_video(std::string_view key) const { return videos_.find(key); }

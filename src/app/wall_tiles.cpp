@@ -6,14 +6,22 @@
 
 namespace app {
 
+const store::Camera* find_camera(const std::vector<store::Camera>& cameras, std::string_view id) {
+    auto it = std::find_if(cameras.begin(), cameras.end(), [&](const store::Camera& c) { return c.id == id; });
+    return it == cameras.end() ? nullptr : &*it;
+}
+
+QString quality_text(const std::optional<store::Quality>& quality) {
+    return quality ? QString::fromUtf8(store::to_string(*quality)) : QStringLiteral("auto");
+}
+
 std::vector<WallTile> wall_tiles(const store::Dashboard& dash, const std::vector<store::Camera>& cameras) {
     std::vector<WallTile> out;
     out.reserve(dash.tiles.size());
     for (const store::Tile& t : dash.tiles) {
-        auto cam = std::find_if(cameras.begin(), cameras.end(),
-                                [&](const store::Camera& c) { return c.id == t.camera_id; });
-        out.push_back(WallTile{t.id, t.camera_id, cam == cameras.end() ? std::string("?") : cam->name,
-                               placement::clamped_for_display(t.rect), t.quality, t.zoom, t.cx, t.cy});
+        const store::Camera* cam = find_camera(cameras, t.camera_id);
+        out.push_back(WallTile{t.id, cam ? cam->name : std::string("?"), placement::clamped_for_display(t.rect),
+                               t.quality});
     }
     return out;
 }
@@ -22,17 +30,11 @@ int WallTiles::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(tiles_.size());
 }
 
-static QString quality_text(const std::optional<store::Quality>& q) {
-    if (!q) return QStringLiteral("auto");
-    return QString::fromUtf8(store::to_string(*q));
-}
-
 QVariant WallTiles::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const WallTile& t = tiles_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case TileIdRole: return QString::fromStdString(t.id);
-    case CameraIdRole: return QString::fromStdString(t.camera_id);
     case LabelRole: return QString::fromStdString(t.label);
     case XRole: return t.rect.x;
     case YRole: return t.rect.y;
@@ -44,9 +46,8 @@ QVariant WallTiles::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> WallTiles::roleNames() const {
-    return {{TileIdRole, "tileId"}, {CameraIdRole, "cameraId"}, {LabelRole, "label"},
-            {XRole, "cellX"},       {YRole, "cellY"},           {WRole, "cellW"},
-            {HRole, "cellH"},       {QualityRole, "quality"}};
+    return {{TileIdRole, "tileId"}, {LabelRole, "label"}, {XRole, "cellX"},      {YRole, "cellY"},
+            {WRole, "cellW"},       {HRole, "cellH"},     {QualityRole, "quality"}};
 }
 
 void WallTiles::update(std::vector<WallTile> next) {
@@ -82,7 +83,6 @@ void WallTiles::update(std::vector<WallTile> next) {
         const QModelIndex at = index(static_cast<int>(i));
         emit dataChanged(at, at);
     }
-    if (old_n != new_n) emit count_changed();
 }
 
 }  // namespace app

@@ -5,7 +5,9 @@
 // delegates.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QAbstractListModel>
@@ -19,14 +21,18 @@ namespace app {
 // One tile as the wall draws it.
 struct WallTile {
     std::string id;
-    std::string camera_id;
     std::string label;       // camera name, "?" when the camera is gone
     store::Rect rect;        // drawn rectangle: stored one clamped into the grid
     std::optional<store::Quality> quality;
-    float zoom = 1.0f, cx = 0.5f, cy = 0.5f;
 
     bool operator==(const WallTile&) const = default;
 };
+
+// The camera with the id, or null.
+const store::Camera* find_camera(const std::vector<store::Camera>& cameras, std::string_view id);
+
+// A tile's quality as QML shows it: "auto", "Main" or "Sub".
+QString quality_text(const std::optional<store::Quality>& quality);
 
 // The wall's view of a dashboard: labels from the cameras, rectangles as
 // drawn.
@@ -35,12 +41,10 @@ std::vector<WallTile> wall_tiles(const store::Dashboard& dash, const std::vector
 class WallTiles : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(int count READ count NOTIFY count_changed)
 
 public:
     enum Role {
         TileIdRole = Qt::UserRole + 1,
-        CameraIdRole,
         LabelRole,
         XRole,
         YRole,
@@ -55,15 +59,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return static_cast<int>(tiles_.size()); }
-    const std::vector<WallTile>& tiles() const { return tiles_; }
-
     // Brings the rows to `next`: rows kept at the start and the end (same
     // ids) are updated in place, the differing middle is replaced.
     void update(std::vector<WallTile> next);
-
-signals:
-    void count_changed();
 
 private:
     std::vector<WallTile> tiles_;

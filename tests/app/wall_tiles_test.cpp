@@ -16,7 +16,7 @@ namespace {
 
 std::vector<WallTile> tiles(const std::string& ids, std::uint32_t x = 0) {
     std::vector<WallTile> out;
-    for (char c : ids) out.push_back(WallTile{std::string(1, c), "c1", "Portão", {x, 0, 1, 1}, {}, 1, .5f, .5f});
+    for (char c : ids) out.push_back(WallTile{std::string(1, c), "Portão", {x, 0, 1, 1}, {}});
     return out;
 }
 

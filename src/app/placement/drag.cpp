@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/placement/tiles.h"
+
 namespace app::placement {
 
 Drag begin_drag(const store::Tile& tile, Point start, bool resize) {
@@ -56,10 +58,9 @@ DragStep drag_to(store::Dashboard& dash, const Drag& drag, Point mouse, Size gri
     const store::Rect next = dragged_rect(drag.rect, drag.resize, dx, dy);
 
     if (overlaps_others(dash.tiles, next, drag.tile)) return DragStep::Refused;
-    auto it = std::find_if(dash.tiles.begin(), dash.tiles.end(),
-                           [&](const store::Tile& t) { return t.id == drag.tile; });
-    if (it == dash.tiles.end()) return DragStep::TileGone;
-    it->rect = next;
+    store::Tile* tile = find_tile(dash, drag.tile);
+    if (!tile) return DragStep::TileGone;
+    tile->rect = next;
     return DragStep::Placed;
 }
 

@@ -1,6 +1,7 @@
 #include "app/placement/tiles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/placement/arrange.h"
 #include "app/placement/geometry.h"
@@ -8,17 +9,24 @@
 
 namespace app::placement {
 
-store::Dashboard* find_dashboard(std::vector<store::Dashboard>& dashboards, std::string_view id) {
-    auto it = std::find_if(dashboards.begin(), dashboards.end(),
-                           [&](const store::Dashboard& d) { return d.id == id; });
-    return it == dashboards.end() ? nullptr : &*it;
-}
-
 const store::Dashboard* find_dashboard(const std::vector<store::Dashboard>& dashboards,
                                        std::string_view id) {
     auto it = std::find_if(dashboards.begin(), dashboards.end(),
                            [&](const store::Dashboard& d) { return d.id == id; });
     return it == dashboards.end() ? nullptr : &*it;
+}
+
+store::Dashboard* find_dashboard(std::vector<store::Dashboard>& dashboards, std::string_view id) {
+    return const_cast<store::Dashboard*>(find_dashboard(std::as_const(dashboards), id));
+}
+
+const store::Tile* find_tile(const store::Dashboard& dash, std::string_view id) {
+    auto it = std::find_if(dash.tiles.begin(), dash.tiles.end(), [&](const store::Tile& t) { return t.id == id; });
+    return it == dash.tiles.end() ? nullptr : &*it;
+}
+
+store::Tile* find_tile(store::Dashboard& dash, std::string_view id) {
+    return const_cast<store::Tile*>(find_tile(std::as_const(dash), id));
 }
 
 bool can_add_tile(const store::Dashboard& dash) { return dash.tiles.size() < max_tiles; }

@@ -23,6 +23,10 @@ store::Dashboard* find_dashboard(std::vector<store::Dashboard>& dashboards, std:
 const store::Dashboard* find_dashboard(const std::vector<store::Dashboard>& dashboards,
                                        std::string_view id);
 
+// The first tile of the dashboard with the id, or null.
+store::Tile* find_tile(store::Dashboard& dash, std::string_view id);
+const store::Tile* find_tile(const store::Dashboard& dash, std::string_view id);
+
 // Whether another tile may be added: fewer than 144 tiles. A dashboard read
 // with more keeps them all but takes no new one.
 bool can_add_tile(const store::Dashboard& dash);
