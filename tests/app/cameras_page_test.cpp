@@ -23,11 +23,7 @@ store::Store two_cameras() {
     store::Store s;
     s.cameras = {camera("c1", "Portão", "192.168.0.10", 2), camera("c2", "Garagem", "10.0.0.7", 1)};
     store::Dashboard d = dashboard("d1", "Casa");
-    store::Tile t;
-    t.id = "t1";
-    t.camera_id = "c1";
-    t.rect = {0, 0, 4, 4};
-    d.tiles = {t};
+    d.tiles = {tile("t1", "c1", {0, 0, 4, 4})};
     s.dashboards = {d};
     s.recents = {"d1", "c1"};
     return s;

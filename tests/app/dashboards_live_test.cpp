@@ -6,7 +6,6 @@
 #include <chrono>
 
 #include <QTest>
-#include <QWheelEvent>
 
 #include "app_fixture.h"
 #include "support/rtsp_fixture.h"
@@ -16,12 +15,10 @@
 using namespace tarvo_test;
 using app::Page;
 using tarvo::testing::RtspServer;
-using tarvo::testing::RtspServerOptions;
+using tarvo::testing::started;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::unique_ptr<RtspServer> start(RtspServerOptions o) { return tarvo::testing::started(std::move(o)); }
 
 class LiveWall : public RootWindow {
 protected:
@@ -44,20 +41,17 @@ protected:
     QPoint centre(const QString& name) {
         QQuickItem* it = item(name);
         EXPECT_NE(it, nullptr) << name.toStdString();
-        return it ? it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint() : QPoint();
+        return it ? tarvo_test::centre(it).toPoint() : QPoint();
     }
-    // One notch of a mouse wheel at `p`, away from the user (zoom in).
-    void wheel(QPoint p, int notches = 1) {
-        QWheelEvent ev(p, window->mapToGlobal(p), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                       Qt::NoModifier, Qt::NoScrollPhase, false);
-        QGuiApplication::sendEvent(window, &ev);
+    void wheel(QPoint p, int notches) {
+        tarvo_test::wheel(window, p, notches);
         QTest::qWait(10);
     }
     const store::Tile& stored(std::size_t i) { return tarvo->store.dashboards.at(0).tiles.at(i); }
 };
 
 TEST_F(LiveWall, FourLiveTilesInViewAndEditMode) {
-    auto server = start({.codec = "h264", .width = 320, .height = 240});
+    auto server = started({.codec = "h264", .width = 320, .height = 240});
     ASSERT_TRUE(server);
     ASSERT_NO_FATAL_FAILURE(open_wall(*server, {tile("t1", "c1", {0, 0, 6, 6}), tile("t2", "c2", {6, 0, 6, 6}),
                                                 tile("t3", "c3", {0, 6, 6, 6}), tile("t4", "c4", {6, 6, 6, 6})}));
@@ -97,7 +91,7 @@ TEST_F(LiveWall, FourLiveTilesInViewAndEditMode) {
 }
 
 TEST_F(LiveWall, TileMenuMovesATileToTheMainStream) {
-    auto server = start({.codec = "h264", .width = 320, .height = 240});
+    auto server = started({.codec = "h264", .width = 320, .height = 240});
     ASSERT_TRUE(server);
     ASSERT_NO_FATAL_FAILURE(open_wall(*server, {tile("t1", "c1", {0, 0, 12, 12})}));
     ASSERT_TRUE(playing("tile:t1:Sub"));
@@ -131,7 +125,7 @@ TEST_F(LiveWall, TileMenuMovesATileToTheMainStream) {
 }
 
 TEST_F(LiveWall, MaximiseAndRestoreKeepTheTilesZoomAndPan) {
-    auto server = start({.codec = "h264", .width = 320, .height = 240});
+    auto server = started({.codec = "h264", .width = 320, .height = 240});
     ASSERT_TRUE(server);
     ASSERT_NO_FATAL_FAILURE(open_wall(*server, {tile("t1", "c1", {0, 0, 6, 6}), tile("t2", "c2", {6, 0, 6, 6})}));
     ASSERT_TRUE(playing("tile:t1:Sub"));

@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The first item named `name` in the visual tree below `item`.
-QQuickItem* find_child(QQuickItem* item, const QString& name) {
-    for (QQuickItem* c : item->childItems()) {
-        if (c->objectName() == name) return c;
-        if (QQuickItem* f = find_child(c, name)) return f;
-    }
-    return nullptr;
-}
-
 class Dashboards : public RootWindow {
 protected:
     fs::path config() const { return fs::path(home.data_dir()) / "config.json"; }
@@ -42,7 +33,7 @@ protected:
         QQuickItem* it = item(name);
         EXPECT_NE(it, nullptr) << name.toStdString();
         if (!it) return {};
-        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+        return tarvo_test::centre(it);
     }
     QRectF scene_rect(const QString& name) {
         QQuickItem* it = item(name);
@@ -61,17 +52,11 @@ protected:
     void wait_saved() { ASSERT_TRUE(wait_for([&] { return !tarvo->save_pending(); }, 3000)); }
 };
 
-// Cameras on this machine at a port where nothing listens: the tiles' views
-// fail fast and never reach out of the machine.
-store::Camera local_camera(std::string id, std::string name) {
-    store::Camera c = camera(std::move(id), std::move(name), "127.0.0.1");
-    c.rtsp_port = 1;
-    return c;
-}
-
 store::Store three_cameras() {
     store::Store s;
-    s.cameras = {local_camera("c1", "Portão"), local_camera("c2", "Garagem"), local_camera("c3", "Quintal")};
+    // Their views go to a port of this machine where nothing listens: they
+    // fail fast and never reach out of the machine.
+    s.cameras = {camera("c1", "Portão"), camera("c2", "Garagem"), camera("c3", "Quintal")};
     return s;
 }
 
@@ -107,9 +92,9 @@ TEST_F(Dashboards, StarsGatherFavouritesWithoutOpeningTheDashboard) {
     QQuickItem* favorites = item("favorites");
     QQuickItem* all = item("all");
     ASSERT_TRUE(favorites && all);
-    EXPECT_TRUE(find_child(favorites, "dcard-d2"));
-    EXPECT_FALSE(find_child(favorites, "dcard-d1"));
-    EXPECT_TRUE(find_child(all, "dcard-d2"));
+    EXPECT_TRUE(find(favorites, "dcard-d2"));
+    EXPECT_FALSE(find(favorites, "dcard-d1"));
+    EXPECT_TRUE(find(all, "dcard-d2"));
     EXPECT_LT(scene_rect("section-favorites").top(), scene_rect("section-all").top());
     save_screen(window, "dashboards-favourite");
 
@@ -285,7 +270,7 @@ TEST_F(Dashboards, PickerWithoutCamerasOrWithAFullDashboard) {
     ASSERT_TRUE(wait_shown("picker-none"));
     EXPECT_EQ(QQmlProperty::read(item("picker-none"), "text").toString(), "Nenhuma câmera cadastrada");
 
-    tarvo->store.cameras = {local_camera("c1", "Portão")};
+    tarvo->store.cameras = {camera("c1", "Portão")};
     tarvo->go(Page::dashboard("d2"));
     tarvo->start_edit();
     tarvo->toggle_picker();
@@ -316,6 +301,12 @@ protected:
     }
     const store::Rect& rect(std::size_t i) { return dash().tiles.at(i).rect; }
     QPoint at(QPointF p) { return p.toPoint(); }
+    // Visible grid lines named `name` on the grid.
+    int guides(const QString& name) {
+        int n = 0;
+        for (QQuickItem* it : item("grid")->childItems()) n += it->objectName() == name && it->isVisible();
+        return n;
+    }
 };
 
 TEST_F(Wall, TilesSitOnTheGridWithGuideLinesInEditMode) {
@@ -325,7 +316,8 @@ TEST_F(Wall, TilesSitOnTheGridWithGuideLinesInEditMode) {
     EXPECT_DOUBLE_EQ(t2.right(), g.right());  // x = 8, w = 4 ends at the edge
     EXPECT_DOUBLE_EQ(t2.left(), g.left() + g.width() * 8 / 12);
     EXPECT_EQ(tarvo->grid_bounds, g);
-    EXPECT_EQ(window->contentItem()->findChildren<QQuickItem*>("guide-v").size(), 0);
+    EXPECT_EQ(guides("guide-v"), 0);
+    EXPECT_EQ(guides("guide-h"), 0);
     EXPECT_FALSE(shown("mover-t1"));
     EXPECT_EQ(QQmlProperty::read(item("tile-label") , "visible").toBool(), true);
 
@@ -340,13 +332,8 @@ TEST_F(Wall, TilesSitOnTheGridWithGuideLinesInEditMode) {
 
     tarvo->start_edit();
     ASSERT_TRUE(wait_shown("mover-t1"));
-    int v = 0, h = 0;
-    for (QQuickItem* it : item("grid")->childItems()) {
-        v += it->objectName() == "guide-v" && it->isVisible();
-        h += it->objectName() == "guide-h" && it->isVisible();
-    }
-    EXPECT_EQ(v, 11);
-    EXPECT_EQ(h, 11);
+    EXPECT_EQ(guides("guide-v"), 11);
+    EXPECT_EQ(guides("guide-h"), 11);
     hover(window, item("tile-t1"));
     EXPECT_FALSE(shown("max-t1"));
     EXPECT_TRUE(shown("rm-t1") && shown("resize-t1"));

@@ -7,7 +7,6 @@
 #include <chrono>
 
 #include <QTest>
-#include <QWheelEvent>
 
 #include "app_fixture.h"
 #include "support/rtsp_fixture.h"
@@ -16,8 +15,7 @@
 
 using namespace tarvo_test;
 using app::Page;
-using tarvo::testing::RtspServer;
-using tarvo::testing::RtspServerOptions;
+using tarvo::testing::started;
 using namespace std::chrono_literals;
 
 namespace {
@@ -31,17 +29,6 @@ bool near(QColor a, QColor b, int tolerance = 30) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
-
-QQuickItem* below(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = below(child, name)) return found;
-    }
-    return nullptr;
-}
-
-std::unique_ptr<RtspServer> start(RtspServerOptions o) { return tarvo::testing::started(std::move(o)); }
 
 class LivePages : public RootWindow {
 protected:
@@ -93,14 +80,14 @@ protected:
     }
 
     QString overlay_text(const QString& holder) {
-        QQuickItem* t = below(item(holder), QStringLiteral("video-overlay-text"));
+        QQuickItem* t = find(item(holder), QStringLiteral("video-overlay-text"));
         return t && t->isVisible() ? t->property("text").toString() : QString();
     }
 };
 
 TEST_F(LivePages, CardsAndTheCameraPageShowTheServedPicture) {
-    auto server = start({.codec = "h264", .width = 640, .height = 480, .auth = "digest", .user = "admin",
-                         .password = "segredo"});
+    auto server = started({.codec = "h264", .width = 640, .height = 480, .auth = "digest", .user = "admin",
+                           .password = "segredo"});
     ASSERT_TRUE(server);
     store::Store s;
     s.cameras = {served(*server, "c1", "Portão", 1), served(*server, "c2", "Garagem", 2)};
@@ -148,8 +135,8 @@ TEST_F(LivePages, CardsAndTheCameraPageShowTheServedPicture) {
 TEST_F(LivePages, OverlayWhileConnectingAndForAWrongPassword) {
     auto silent = tarvo::testing::SilentServer::start();
     ASSERT_TRUE(silent) << silent.error().text();
-    auto server = start({.codec = "h264", .width = 320, .height = 240, .auth = "basic", .user = "admin",
-                         .password = "segredo"});
+    auto server = started({.codec = "h264", .width = 320, .height = 240, .auth = "basic", .user = "admin",
+                           .password = "segredo"});
     ASSERT_TRUE(server);
     store::Store s;
     store::Camera waiting = camera("c1", "Silencioso", "127.0.0.1");
@@ -167,7 +154,7 @@ TEST_F(LivePages, OverlayWhileConnectingAndForAWrongPassword) {
 }
 
 TEST_F(LivePages, MovingBetweenPagesOfTheSameStreamKeepsOneConnection) {
-    auto server = start({.codec = "h264", .width = 640, .height = 360});
+    auto server = started({.codec = "h264", .width = 640, .height = 360});
     ASSERT_TRUE(server);
     // No "subtype=0" in the address: main and sub stream are the same one.
     store::Camera c = served(*server, "c1", "Portão", 1);
@@ -196,9 +183,7 @@ TEST_F(LivePages, MovingBetweenPagesOfTheSameStreamKeepsOneConnection) {
 
     // A zoomed card takes the presses to pan; a click still opens the page.
     const QPoint middle = scene_rect(item("thumb-c1")).center().toPoint();
-    QWheelEvent notch(middle, window->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QGuiApplication::sendEvent(window, &notch);
+    wheel(window, middle);
     ASSERT_TRUE(wait_for([&] { return tarvo->kept_video("cam:c1:sub")->zoomed(); }));
     QTest::mouseClick(window, Qt::LeftButton, {}, middle);
     EXPECT_TRUE(wait_for([&] { return tarvo->page == Page::camera("c1"); }));

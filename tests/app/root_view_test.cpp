@@ -37,11 +37,7 @@ store::Store two_cameras_one_dashboard() {
     s.dashboards = {dashboard("d1", "Casa")};
     // A maximised tile or an open tile menu must name a tile of the shown
     // dashboard, or the root view forgets it on the next redraw.
-    store::Tile t;
-    t.id = "t1";
-    t.camera_id = "c1";
-    t.rect = {0, 0, 4, 4};
-    s.dashboards[0].tiles.push_back(t);
+    s.dashboards[0].tiles.push_back(tile("t1", "c1", {0, 0, 4, 4}));
     return s;
 }
 

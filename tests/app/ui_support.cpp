@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "app/ui.h"
@@ -30,17 +31,18 @@ QGuiApplication& qt_app() {
 
 // Walks the visual tree, which holds every shown item whatever its QObject
 // parent is (items made by Repeaters and Loaders included).
-static QQuickItem* find_below(QQuickItem* item, const QString& name) {
+QQuickItem* find(QQuickItem* item, const QString& name) {
+    if (!item) return nullptr;
     if (item->objectName() == name) return item;
     for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = find_below(child, name)) return found;
+        if (QQuickItem* found = find(child, name)) return found;
     }
     return nullptr;
 }
 
 QQuickItem* find(QQuickWindow* window, const QString& name) {
     if (!window) return nullptr;
-    if (QQuickItem* item = find_below(window->contentItem(), name)) return item;
+    if (QQuickItem* item = find(window->contentItem(), name)) return item;
     return window->findChild<QQuickItem*>(name);
 }
 
@@ -49,16 +51,14 @@ bool shown(QQuickWindow* window, const QString& name) {
     return item && item->isVisible() && item->width() > 0 && item->height() > 0;
 }
 
-static QPoint centre(QQuickItem* item) {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
+QPointF centre(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
 
 void hover(QQuickWindow* window, QQuickItem* item) {
     if (!item) {
         ADD_FAILURE() << "hover over a missing item";
         return;
     }
-    QTest::mouseMove(window, centre(item));
+    QTest::mouseMove(window, centre(item).toPoint());
     QTest::qWait(20);
 }
 
@@ -68,8 +68,14 @@ void click(QQuickWindow* window, QQuickItem* item) {
         return;
     }
     hover(window, item);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(item));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(item).toPoint());
     QTest::qWait(20);
+}
+
+void wheel(QQuickWindow* window, QPoint p, int notches) {
+    QWheelEvent event(p, window->mapToGlobal(p), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window, &event);
 }
 
 bool wait_for(const std::function<bool()>& cond, int ms) {

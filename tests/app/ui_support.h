@@ -15,6 +15,13 @@ QGuiApplication& qt_app();
 
 // The first item below the window's content whose objectName is `name`.
 QQuickItem* find(QQuickWindow* window, const QString& name);
+// `item` or the first item below it in the visual tree (which holds the
+// items made by Repeaters and Loaders too) whose objectName is `name`; null
+// for a null item.
+QQuickItem* find(QQuickItem* item, const QString& name);
+
+// The middle of the item in window coordinates.
+QPointF centre(QQuickItem* item);
 
 // Whether an item with that objectName exists and is visible on screen.
 bool shown(QQuickWindow* window, const QString& name);
@@ -23,6 +30,10 @@ bool shown(QQuickWindow* window, const QString& name);
 // hover state follows as with a real mouse.
 void click(QQuickWindow* window, QQuickItem* item);
 void hover(QQuickWindow* window, QQuickItem* item);
+
+// `notches` steps of a mouse wheel at `p` (window coordinates), positive
+// away from the user (zoom in).
+void wheel(QQuickWindow* window, QPoint p, int notches = 1);
 
 // Processes events until `cond` holds or `ms` have passed.
 bool wait_for(const std::function<bool()>& cond, int ms = 5000);

@@ -10,7 +10,6 @@
 #include "app/tarvo.h"
 #include "app_fixture.h"
 #include "stream/stream.h"
-#include "support/rtsp_server.h"
 #include "ui_support.h"
 #include "video/video_view.h"
 
@@ -18,14 +17,6 @@ using namespace tarvo_test;
 using app::Tarvo;
 
 namespace {
-
-// Cameras whose streams go to a port that refuses connections: views get a
-// real stream without any peer.
-store::Camera unreachable(std::string id, std::string name) {
-    store::Camera c = camera(std::move(id), std::move(name), "127.0.0.1");
-    c.rtsp_port = tarvo::testing::refused_port();
-    return c;
-}
 
 store::Tile tile(std::string id, std::string camera_id, std::optional<store::Quality> q = std::nullopt) {
     store::Tile t;
@@ -44,7 +35,9 @@ protected:
     void SetUp() override {
         qt_app();
         store::Store s;
-        s.cameras = {unreachable("c1", "Portão"), unreachable("c2", "Garagem")};
+        // Their streams go to a port that refuses connections: views get a
+        // real stream without any peer.
+        s.cameras = {camera("c1", "Portão"), camera("c2", "Garagem")};
         store::Dashboard d1 = dashboard("d1", "Casa");
         d1.tiles = {tile("t1", "c1"), tile("t2", "c2", store::Quality::Main)};
         store::Dashboard d2 = dashboard("d2", "Loja");

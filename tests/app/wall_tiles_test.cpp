@@ -72,15 +72,7 @@ TEST(WallTilesModel, ChangedValuesOfKeptRowsAreSignalled) {
 
 TEST(WallTilesModel, LabelsAndDrawnRectanglesComeFromTheDashboard) {
     store::Dashboard d = dashboard("d1", "Casa");
-    store::Tile a;
-    a.id = "a";
-    a.camera_id = "c1";
-    a.rect = {11, 20, 3, 0};
-    store::Tile b = a;
-    b.id = "b";
-    b.camera_id = "gone";
-    b.rect = {1, 2, 3, 4};
-    d.tiles = {a, b};
+    d.tiles = {tile("a", "c1", {11, 20, 3, 0}), tile("b", "gone", {1, 2, 3, 4})};
     const auto out = app::wall_tiles(d, {camera("c1", "Portão")});
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].label, "Portão");

@@ -8,17 +8,14 @@
 namespace video {
 namespace {
 
-using tarvo::testing::RtspServer;
-using tarvo::testing::RtspServerOptions;
+using tarvo::testing::started;
 using video_test::near;
 using video_test::ViewWindow;
 using video_test::wait_for;
 
-std::unique_ptr<RtspServer> start(RtspServerOptions o) { return tarvo::testing::started(std::move(o)); }
-
 TEST(VideoLive, ShowsTheServedPicture) {
-    auto server = start({.codec = "h264", .width = 640, .height = 480, .auth = "digest", .user = "admin",
-                         .password = "segredo"});
+    auto server = started({.codec = "h264", .width = 640, .height = 480, .auth = "digest", .user = "admin",
+                           .password = "segredo"});
     ASSERT_TRUE(server);
     ViewWindow w;  // the view is 640 x 360 at (20, 20)
     auto* view = new VideoView(stream::StreamSpec{server->url(), "admin", "segredo"}, store::Quality::Main, 1,
@@ -59,8 +56,8 @@ TEST(VideoLive, ShowsTheServedPicture) {
 }
 
 TEST(VideoLive, WrongPasswordShowsTheLoginMessage) {
-    auto server = start({.codec = "h264", .width = 320, .height = 240, .auth = "basic", .user = "admin",
-                         .password = "segredo"});
+    auto server = started({.codec = "h264", .width = 320, .height = 240, .auth = "basic", .user = "admin",
+                           .password = "segredo"});
     ASSERT_TRUE(server);
     ViewWindow w;
     VideoView view(stream::StreamSpec{server->url(), "admin", "errada"}, store::Quality::Sub, 1, 0.5f, 0.5f);
