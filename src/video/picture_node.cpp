@@ -1,6 +1,7 @@
 #include "video/picture_node.h"
 
 #include <cstring>
+#include <utility>
 
 #include <QImage>
 #include <QOpenGLContext>
@@ -190,6 +191,7 @@ bool YuvNode::upload_plane(int index, const std::uint8_t* data, int stride, int 
         p.width = width;
         p.height = height;
         p.channels = channels;
+        new_texture_ = true;
     }
     return true;
 }
@@ -211,12 +213,13 @@ bool YuvNode::upload(const stream::Frame& frame) {
     if (!ok) return false;
 
     // New pixels in the same textures need no change of the material; new
-    // textures, plane layout or colour matrix do.
+    // textures, plane layout or colour matrix do. (A new texture may sit at
+    // the address of the one it replaced.)
     auto* material = static_cast<YuvMaterial*>(child_->material());
     QSGTexture* const planes[3] = {planes_[0].texture, planes_[1].texture, nv12 ? nullptr : planes_[2].texture};
     const int plane_count = nv12 ? 2 : 3;
     const Colour colour{coefficients(frame.av()->colorspace, h), frame.full_range()};
-    bool dirty = false;
+    bool dirty = std::exchange(new_texture_, false);
     for (int i = 0; i < 3; ++i) {
         if (material->planes[i] == planes[i]) continue;
         material->planes[i] = planes[i];

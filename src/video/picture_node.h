@@ -57,6 +57,7 @@ private:
     QSGGeometryNode* child_;
     std::optional<Colour> colour_;  // of the material's matrix; none before the first picture
     std::optional<QRectF> rect_;  // of the geometry
+    bool new_texture_ = false;    // a plane got a new texture since the material was last marked
     struct PlaneTexture {
         unsigned id = 0;  // GL texture
         int width = 0, height = 0, channels = 0;
