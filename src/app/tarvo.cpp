@@ -91,13 +91,11 @@ void Tarvo::finish_edit() {
     edit_mode = false;
     picker_open = false;
     rename.reset();
-    if (page.kind == Page::Kind::Dashboard) {
-        for (store::Dashboard& d : store.dashboards) {
-            if (d.id != page.id) continue;
-            if (QString::fromStdString(d.name).trimmed().isEmpty()) d.name = "Dashboard";
-            schedule_save();
-            break;
-        }
+    store::Dashboard* d =
+        page.kind == Page::Kind::Dashboard ? placement::find_dashboard(store.dashboards, page.id) : nullptr;
+    if (d) {
+        if (QString::fromStdString(d->name).trimmed().isEmpty()) d->name = "Dashboard";
+        schedule_save();
     }
     redraw();
 }
@@ -122,11 +120,8 @@ QVariantMap camera_map(const store::Camera& c) {
 }  // namespace
 
 QVariantMap Tarvo::camera(const QString& id) const {
-    const std::string key = id.toStdString();
-    for (const store::Camera& c : store.cameras) {
-        if (c.id == key) return camera_map(c);
-    }
-    return {};
+    const store::Camera* c = find_camera(store.cameras, id.toStdString());
+    return c ? camera_map(*c) : QVariantMap();
 }
 
 QVariantList Tarvo::recents() const {
