@@ -220,12 +220,11 @@ void VideoDepacketizer::fragment(bool start, bool end, std::span<const uint8_t> 
     d.insert(d.end(), body.begin(), body.end());
     if (end) {
         au_.in_fragment = false;
+        // The unit stays where its fragments were gathered, behind its length.
         size_t nal_start = au_.fragment_start + 4;
-        size_t len = d.size() - nal_start;
-        put_length(d, au_.fragment_start, len);
-        std::vector<uint8_t> nal(d.begin() + nal_start, d.end());
-        d.resize(au_.fragment_start);
-        add_nal(nal);
+        std::span<const uint8_t> nal(d.data() + nal_start, d.size() - nal_start);
+        if (count_nal(nal, au_.fragment_start)) put_length(d, au_.fragment_start, nal.size());
+        else d.resize(au_.fragment_start);
     }
 }
 
@@ -267,15 +266,15 @@ void VideoDepacketizer::add_annexb(std::span<const uint8_t> data) {
     }
 }
 
-void VideoDepacketizer::add_nal(std::span<const uint8_t> nal) {
-    if (nal.empty()) return;
-    if (au_.nal_count >= kMaxNalUnits || au_.data.size() + 4 + nal.size() > kMaxAccessUnit) {
+bool VideoDepacketizer::count_nal(std::span<const uint8_t> nal, size_t size_before) {
+    if (nal.empty()) return false;
+    if (au_.nal_count >= kMaxNalUnits || size_before + 4 + nal.size() > kMaxAccessUnit) {
         au_.damaged = true;
-        return;
+        return false;
     }
     int type = nal_type(h265_, nal);
     if (h265_) {
-        if (nal.size() < 2) return;
+        if (nal.size() < 2) return false;
         if (type >= 16 && type <= 21) au_.random_access = true;
         if ((type == 32 || type == 33 || type == 34) && au_.param_sets.size() < kMaxParamSets)
             au_.param_sets.emplace_back(nal.begin(), nal.end());
@@ -284,11 +283,16 @@ void VideoDepacketizer::add_nal(std::span<const uint8_t> nal) {
         if ((type == 7 || type == 8) && au_.param_sets.size() < kMaxParamSets)
             au_.param_sets.emplace_back(nal.begin(), nal.end());
     }
+    ++au_.nal_count;
+    return true;
+}
+
+void VideoDepacketizer::add_nal(std::span<const uint8_t> nal) {
+    if (!count_nal(nal, au_.data.size())) return;
     size_t at = au_.data.size();
     au_.data.insert(au_.data.end(), 4, 0);
     put_length(au_.data, at, nal.size());
     au_.data.insert(au_.data.end(), nal.begin(), nal.end());
-    ++au_.nal_count;
 }
 
 bool VideoDepacketizer::apply_param_sets(const std::vector<std::vector<uint8_t>>& sets) {

@@ -58,7 +58,11 @@ private:
     void payload(std::span<const uint8_t> payload);
     void payload_h264(std::span<const uint8_t> payload);
     void payload_h265(std::span<const uint8_t> payload);
-    void add_nal(std::span<const uint8_t> nal);
+    // Checks a NAL unit against the limits (`size_before`: the access unit's
+    // bytes ahead of it) and notes its type and parameter sets; false when it
+    // is not to be kept.
+    bool count_nal(std::span<const uint8_t> nal, size_t size_before);
+    void add_nal(std::span<const uint8_t> nal);  // count_nal, then appends it
     void add_annexb(std::span<const uint8_t> data);  // splits start codes
     // NAL units from `off` on, each behind a 16-bit big-endian size
     // (STAP-A/B, H.265 AP).
