@@ -33,18 +33,16 @@ Result<Target> parse_target(std::string_view text) {
 }
 
 std::string redact_url(std::string_view url) {
-    url = url.substr(0, url.find('?'));
-    auto scheme = url.find("://");
-    if (scheme == std::string_view::npos) return std::string(url);
-    size_t auth_start = scheme + 3;
-    size_t auth_end = url.find('/', auth_start);
-    std::string_view authority = url.substr(auth_start, auth_end == std::string_view::npos ? std::string_view::npos
-                                                                                           : auth_end - auth_start);
-    auto at = authority.rfind('@');
-    if (at == std::string_view::npos) return std::string(url);
-    std::string out(url.substr(0, auth_start));
-    out += url.substr(auth_start + at + 1);
-    return out;
+    // Everything up to the last "@" after the scheme goes: user-info always
+    // ends there, even when its password holds an unescaped "/" or "?", and
+    // a path holding "@" is rare enough to be shortened in a log line.
+    std::string out(url);
+    if (auto scheme = out.find("://"); scheme != std::string::npos) {
+        if (auto at = out.rfind('@'); at != std::string::npos && at > scheme) out.erase(scheme + 3, at - scheme - 2);
+    } else if (auto at = out.rfind('@'); at != std::string::npos) {
+        out.erase(0, at + 1);
+    }
+    return out.substr(0, out.find('?'));
 }
 
 std::string resolve_control(std::string_view base, std::string_view control) {

@@ -21,7 +21,8 @@ struct Target {
 // Parses an rtsp:// URL. The error's text never contains the URL's user-info.
 Result<Target> parse_target(std::string_view url);
 
-// The URL for logs: no user-info, no query (cut at the first "?").
+// The URL for logs: no user-info, even in a URL that does not parse, and no
+// query (cut at the first "?" once the user-info is gone).
 std::string redact_url(std::string_view url);
 
 // A media control URL resolved against the base: "*" or empty gives the

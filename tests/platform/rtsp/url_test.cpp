@@ -30,10 +30,15 @@ TEST(Url, CredentialsAreTakenOutOfTheWireUrl) {
 }
 
 TEST(Url, RedactedForLogs) {
-    EXPECT_EQ(redact_url("rtsp://admin:secret@10.0.0.1:554/cam/realmonitor?channel=1&subtype=0"),
-              "rtsp://10.0.0.1:554/cam/realmonitor");
-    EXPECT_EQ(redact_url("rtsp://10.0.0.1/live"), "rtsp://10.0.0.1/live");
-    EXPECT_EQ(redact_url("rtsp://u@h?x=1"), "rtsp://h");
+    const std::pair<const char*, const char*> cases[] = {
+        {"rtsp://admin:secret@10.0.0.1:554/cam/realmonitor?channel=1&subtype=0", "rtsp://10.0.0.1:554/cam/realmonitor"},
+        {"rtsp://10.0.0.1/live", "rtsp://10.0.0.1/live"},
+        {"rtsp://u@h?x=1", "rtsp://h"},
+        {"rtsp://admin:se/cret@10.0.0.1/live", "rtsp://10.0.0.1/live"},  // "/" in the password
+        {"rtsp://admin:se?cret@10.0.0.1/live", "rtsp://10.0.0.1/live"},  // "?" in the password
+        {"admin:secret@10.0.0.1/live", "10.0.0.1/live"},                  // no scheme
+    };
+    for (const auto& [url, want] : cases) EXPECT_EQ(redact_url(url), want) << url;
 }
 
 TEST(Url, ControlResolution) {
