@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
@@ -106,12 +107,12 @@ awaitable<Result<std::unique_ptr<Session>>> Session::describe(asio::any_io_execu
     }
     if (!resp) co_return resp.error();
     const Message& m = *resp;
-    if (auto b = m.header("Content-Base"); b && !trim(*b).empty()) {
-        auto t = parse_target(trim(*b));
+    for (const char* name : {"Content-Base", "Content-Location"}) {
+        auto h = m.header(name);
+        if (!h || trim(*h).empty()) continue;
+        auto t = parse_target(trim(*h));
         s->base_url_ = t ? t->url : s->url_;
-    } else if (auto l = m.header("Content-Location"); l && !trim(*l).empty()) {
-        auto t = parse_target(trim(*l));
-        s->base_url_ = t ? t->url : s->url_;
+        break;
     }
     auto sdp = parse_sdp(m.body);
     s->streams_ = std::move(sdp.streams);
@@ -167,32 +168,49 @@ std::optional<Result<std::optional<Parsed>>> Session::buffered_unit() {
     if (!parsed) return Result<std::optional<Parsed>>(parsed.error().context("resposta RTSP"));
     if (!*parsed) return std::nullopt;
     start_ += (*parsed)->consumed;
-    return std::move(parsed);
+    return parsed;
+}
+
+awaitable<Result<bool>> Session::fill() {
+    if (start_ == end_) start_ = end_ = 0;
+    if (end_ == buf_.size()) {
+        if (start_ > 0) {
+            std::copy(buf_.begin() + start_, buf_.begin() + end_, buf_.begin());
+            end_ -= start_;
+            start_ = 0;
+        } else if (buf_.size() < kBufferCap) {
+            buf_.resize(std::min(kBufferCap, std::max<size_t>(64 * 1024, buf_.size() * 2)));
+        } else {
+            co_return Error("mensagem longa demais").context("resposta RTSP");
+        }
+    }
+    auto [ec, n] = co_await socket_.async_read_some(asio::buffer(buf_.data() + end_, buf_.size() - end_), use_tuple);
+    if (ec == asio::error::eof || (!ec && n == 0)) {
+        if (start_ == end_) co_return false;
+        co_return Error("conexão encerrada no meio de uma mensagem").context("resposta RTSP");
+    }
+    if (ec) co_return Error(ec.message()).context("recepção RTSP");
+    end_ += n;
+    co_return true;
 }
 
 awaitable<Result<std::optional<Parsed>>> Session::read_unit() {
     while (true) {
         if (auto unit = buffered_unit()) co_return std::move(*unit);
-        if (start_ == end_) start_ = end_ = 0;
-        if (end_ == buf_.size()) {
-            if (start_ > 0) {
-                std::copy(buf_.begin() + start_, buf_.begin() + end_, buf_.begin());
-                end_ -= start_;
-                start_ = 0;
-            } else if (buf_.size() < kBufferCap) {
-                buf_.resize(std::min(kBufferCap, std::max<size_t>(64 * 1024, buf_.size() * 2)));
-            } else {
-                co_return Error("mensagem longa demais").context("resposta RTSP");
-            }
-        }
-        auto [ec, n] = co_await socket_.async_read_some(asio::buffer(buf_.data() + end_, buf_.size() - end_), use_tuple);
-        if (ec == asio::error::eof || (!ec && n == 0)) {
-            if (start_ == end_) co_return std::optional<Parsed>();
-            co_return Error("conexão encerrada no meio de uma mensagem").context("resposta RTSP");
-        }
-        if (ec) co_return Error(ec.message()).context("recepção RTSP");
-        end_ += n;
+        auto more = co_await fill();
+        if (!more) co_return more.error();
+        if (!*more) break;
     }
+    co_return Result<std::optional<Parsed>>(std::nullopt);
+}
+
+awaitable<Result<void>> Session::send_keepalive() {
+    keepalive_cseq_ = ++cseq_;
+    // Built apart: GCC 12 frees a conditional's result twice when it is made
+    // inside the co_await's operands.
+    std::string bytes = keepalive_options_ ? build("OPTIONS", url_, {}, keepalive_cseq_)
+                                           : build("GET_PARAMETER", session_control_, {}, keepalive_cseq_);
+    co_return co_await write(std::move(bytes));
 }
 
 awaitable<Result<std::optional<Message>>> Session::take_response(Parsed& unit) {
@@ -278,12 +296,17 @@ void Session::on_interleaved(const Interleaved& data) {
         if (pending_.size() < kMaxPending) pending_.push_back(OtherItem{k, data.channel});
     };
     if (data.channel == rtp_channel_) {
-        if (!video_) return other(streams_[*setup_index_].media == "audio" ? OtherItem::Kind::Audio
-                                                                           : OtherItem::Kind::Data);
+        if (!depacketizer_)
+            return other(streams_[*setup_index_].media == "audio" ? OtherItem::Kind::Audio : OtherItem::Kind::Data);
         auto packet = parse_rtp(data.payload);
         if (packet) depacketizer_->push(*packet);
         while (auto f = depacketizer_->pop()) {
-            if (pending_.size() >= kMaxPending) continue;
+            if (pending_.size() >= kMaxPending) {
+                // No room: the next frame queued tells of the change instead.
+                params_change_dropped_ |= f->params_changed;
+                continue;
+            }
+            f->params_changed |= std::exchange(params_change_dropped_, false);
             if (f->params_changed) changed_params_.push_back(depacketizer_->params());
             pending_.push_back(std::move(*f));
         }
@@ -319,8 +342,8 @@ awaitable<Result<void>> Session::setup(size_t index) {
         }
     }
     setup_index_ = index;
-    video_ = info.media == "video" && (info.encoding == "h264" || info.encoding == "h265");
-    if (video_) depacketizer_.emplace(info.encoding, info.params);
+    if (info.media == "video" && (info.encoding == "h264" || info.encoding == "h265"))
+        depacketizer_.emplace(info.encoding, info.params);
     co_return Result<void>();
 }
 
@@ -349,22 +372,25 @@ awaitable<Result<std::optional<Item>>> Session::next() {
         }
         if (playing_ && std::chrono::steady_clock::now() >= next_keepalive_) {
             next_keepalive_ = std::chrono::steady_clock::now() + keepalive_interval_;
-            keepalive_cseq_ = ++cseq_;
-            std::string bytes = keepalive_options_ ? build("OPTIONS", url_, {}, keepalive_cseq_)
-                                                   : build("GET_PARAMETER", session_control_, {}, keepalive_cseq_);
-            if (auto w = co_await write(std::move(bytes)); !w) co_return w.error();
+            if (auto w = co_await send_keepalive(); !w) co_return w.error();
         }
         // Most units are already buffered: a packet read brings several.
-        std::optional<Result<std::optional<Parsed>>> got = buffered_unit();
-        if (!got && playing_) {
-            // Keep-alives go out on time even while the server sends nothing.
-            using namespace asio::experimental::awaitable_operators;
-            asio::steady_timer timer(ex_, next_keepalive_);
-            auto raced = co_await (read_unit() || timer.async_wait(asio::use_awaitable));
-            if (raced.index() == 1) continue;
-            got.emplace(std::move(std::get<0>(raced)));
-        } else if (!got) {
-            got.emplace(co_await read_unit());
+        auto got = buffered_unit();
+        if (!got) {
+            std::optional<Result<bool>> more;
+            if (playing_) {
+                // Keep-alives go out on time even while the server sends nothing.
+                using namespace asio::experimental::awaitable_operators;
+                asio::steady_timer timer(ex_, next_keepalive_);
+                auto raced = co_await (fill() || timer.async_wait(asio::use_awaitable));
+                if (raced.index() == 1) continue;
+                more.emplace(std::move(std::get<0>(raced)));
+            } else {
+                more.emplace(co_await fill());
+            }
+            if (!*more) co_return more->error();
+            if (!**more) co_return std::optional<Item>();
+            continue;
         }
         auto& unit = *got;
         if (!unit) co_return unit.error();
@@ -376,8 +402,7 @@ awaitable<Result<std::optional<Item>>> Session::next() {
         if (m.cseq() == keepalive_cseq_ && !keepalive_options_ && (m.status == 405 || m.status == 501 || m.status == 551)) {
             // GET_PARAMETER refused: keep the session alive with OPTIONS from now on.
             keepalive_options_ = true;
-            keepalive_cseq_ = ++cseq_;
-            if (auto w = co_await write(build("OPTIONS", url_, {}, keepalive_cseq_)); !w) co_return w.error();
+            if (auto w = co_await send_keepalive(); !w) co_return w.error();
         }
     }
 }

@@ -44,9 +44,6 @@ public:
     // Current codec parameters of the set-up stream (none before setup()).
     const std::optional<VideoParams>& params() const;
 
-    // Keep-alive interval in use (half the server's session timeout).
-    std::chrono::steady_clock::duration keepalive_interval() const { return keepalive_interval_; }
-
     ~Session();  // sends TEARDOWN if the socket takes it at once, then closes
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -58,12 +55,16 @@ private:
     boost::asio::awaitable<Result<Message>> request(std::string method, std::string url,
                                                     std::vector<std::pair<std::string, std::string>> extra);
     boost::asio::awaitable<Result<void>> write(std::string bytes);
+    // Reads once more into the buffer; false at a clean end of stream.
+    boost::asio::awaitable<Result<bool>> fill();
     // The next unit from the connection; nullopt at a clean end of stream.
     boost::asio::awaitable<Result<std::optional<Parsed>>> read_unit();
     // The next unit if the buffer already holds all of it (or the error of a
     // malformed one); none when more bytes must be read first.
     std::optional<Result<std::optional<Parsed>>> buffered_unit();
     boost::asio::awaitable<Result<void>> answer_server_request(const Message& m);
+    // GET_PARAMETER, or OPTIONS once the server refused it.
+    boost::asio::awaitable<Result<void>> send_keepalive();
     // Deals with a unit that is no response to us (interleaved data, a
     // request from the server) and gives none; a response is handed back.
     boost::asio::awaitable<Result<std::optional<Message>>> take_response(Parsed& unit);
@@ -87,10 +88,10 @@ private:
     std::string session_id_;
     std::optional<size_t> setup_index_;
     int rtp_channel_ = -1, rtcp_channel_ = -1;
-    bool video_ = false;
     std::optional<VideoDepacketizer> depacketizer_;
     std::deque<Item> pending_;
     std::deque<std::optional<VideoParams>> changed_params_;  // one per queued frame with changed parameters
+    bool params_change_dropped_ = false;  // a frame with changed parameters found no room
     std::optional<VideoParams> no_params_;
     bool playing_ = false;
     std::chrono::steady_clock::duration keepalive_interval_ = std::chrono::seconds(30);

@@ -1,7 +1,10 @@
-// Builds parameter sets bit by bit for the parser tests.
+// Builds parameter sets bit by bit and RTP packets for the parser tests, and
+// takes access units apart again.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace tarvo::rtsp::testing {
@@ -174,6 +177,40 @@ inline std::vector<uint8_t> h265_pps(uint32_t id) {
 
 inline std::vector<uint8_t> h265_vps(uint32_t id) {
     return {0x40, 0x01, static_cast<uint8_t>((id << 4) | 0x0c), 0x01, 0xff, 0xff};
+}
+
+// An RTP packet of payload type 96 with a plain 12-byte header.
+inline std::vector<uint8_t> rtp_packet(uint16_t seq, uint32_t ts, bool marker, const std::vector<uint8_t>& payload,
+                                       uint32_t ssrc = 1) {
+    std::vector<uint8_t> b = {0x80,
+                              static_cast<uint8_t>((marker ? 0x80 : 0) | 96),
+                              static_cast<uint8_t>(seq >> 8),
+                              static_cast<uint8_t>(seq),
+                              static_cast<uint8_t>(ts >> 24),
+                              static_cast<uint8_t>(ts >> 16),
+                              static_cast<uint8_t>(ts >> 8),
+                              static_cast<uint8_t>(ts),
+                              static_cast<uint8_t>(ssrc >> 24),
+                              static_cast<uint8_t>(ssrc >> 16),
+                              static_cast<uint8_t>(ssrc >> 8),
+                              static_cast<uint8_t>(ssrc)};
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+// The NAL units of an access unit of 4-byte length-prefixed units; nullopt
+// when the lengths do not add up to its size.
+inline std::optional<std::vector<std::vector<uint8_t>>> nal_units(std::span<const uint8_t> au) {
+    std::vector<std::vector<uint8_t>> out;
+    size_t i = 0;
+    while (i + 4 <= au.size()) {
+        size_t len = (size_t{au[i]} << 24) | (size_t{au[i + 1]} << 16) | (size_t{au[i + 2]} << 8) | au[i + 3];
+        if (len > au.size() - i - 4) return std::nullopt;
+        out.emplace_back(au.begin() + i + 4, au.begin() + i + 4 + len);
+        i += 4 + len;
+    }
+    if (i != au.size()) return std::nullopt;
+    return out;
 }
 
 }  // namespace tarvo::rtsp::testing

@@ -17,16 +17,8 @@ struct Packet {
     Bytes payload;
 };
 
-Bytes rtp(const Packet& p) {
-    Bytes b = {0x80, static_cast<uint8_t>((p.marker ? 0x80 : 0) | 96), static_cast<uint8_t>(p.seq >> 8),
-               static_cast<uint8_t>(p.seq), static_cast<uint8_t>(p.ts >> 24), static_cast<uint8_t>(p.ts >> 16),
-               static_cast<uint8_t>(p.ts >> 8), static_cast<uint8_t>(p.ts), 0, 0, 0, 42};
-    b.insert(b.end(), p.payload.begin(), p.payload.end());
-    return b;
-}
-
 void feed(VideoDepacketizer& d, const Packet& p) {
-    Bytes bytes = rtp(p);
+    Bytes bytes = testing::rtp_packet(p.seq, p.ts, p.marker, p.payload, 42);
     auto parsed = parse_rtp(bytes);
     ASSERT_TRUE(parsed);
     d.push(*parsed);
@@ -40,16 +32,9 @@ std::vector<VideoFrame> drain(VideoDepacketizer& d) {
 
 // The NAL units of a length-prefixed access unit.
 std::vector<Bytes> nals(const Bytes& au) {
-    std::vector<Bytes> out;
-    size_t i = 0;
-    while (i + 4 <= au.size()) {
-        size_t len = (size_t{au[i]} << 24) | (size_t{au[i + 1]} << 16) | (size_t{au[i + 2]} << 8) | au[i + 3];
-        EXPECT_LE(i + 4 + len, au.size());
-        out.emplace_back(au.begin() + i + 4, au.begin() + i + 4 + len);
-        i += 4 + len;
-    }
-    EXPECT_EQ(i, au.size());
-    return out;
+    auto units = testing::nal_units(au);
+    EXPECT_TRUE(units) << "lengths do not add up";
+    return units.value_or(std::vector<Bytes>{});
 }
 
 Bytes cat(std::initializer_list<Bytes> parts) {

@@ -1,18 +1,16 @@
 // The client against GStreamer's RTSP server.
 #include <gtest/gtest.h>
 
-// Server options are written as designated initialisers naming only what differs.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
 #include <chrono>
 
+#include "platform/rtsp/bitwriter.h"
 #include "platform/rtsp/run.h"
 #include "platform/rtsp/session.h"
-#include "support/rtsp_server.h"
+#include "support/rtsp_fixture.h"
 
 namespace tarvo::rtsp {
 namespace {
@@ -26,14 +24,7 @@ Loop& loop() {
     static Loop* l = new Loop;
     return *l;
 }
-using tarvo::testing::RtspServer;
-using tarvo::testing::RtspServerOptions;
-
-std::unique_ptr<RtspServer> start(RtspServerOptions o) {
-    auto s = RtspServer::start(std::move(o));
-    if (!s) ADD_FAILURE() << s.error().text();
-    return s ? std::move(*s) : nullptr;
-}
+using tarvo::testing::started;
 
 Result<std::unique_ptr<Session>> describe(const std::string& url, SessionOptions o = {}) {
     return loop().run([&](asio::any_io_executor ex) { return Session::describe(ex, url, o); });
@@ -67,14 +58,9 @@ public:
             for (auto* list : {&params.vps, &params.sps, &params.pps})
                 for (const auto& n : *list) put(n);
         }
-        size_t i = 0;
-        while (i + 4 <= f.data.size()) {
-            size_t len = (size_t{f.data[i]} << 24) | (size_t{f.data[i + 1]} << 16) | (size_t{f.data[i + 2]} << 8) | f.data[i + 3];
-            if (i + 4 + len > f.data.size()) return false;
-            put(std::vector<uint8_t>(f.data.begin() + i + 4, f.data.begin() + i + 4 + len));
-            i += 4 + len;
-        }
-        if (i != f.data.size()) return false;
+        auto units = testing::nal_units(f.data);
+        if (!units) return false;
+        for (const auto& n : *units) put(n);
         av_new_packet(pkt_, static_cast<int>(annexb.size()));
         std::copy(annexb.begin(), annexb.end(), pkt_->data);
         int r = avcodec_send_packet(ctx_, pkt_);
@@ -115,7 +101,7 @@ PlayResult play(Session& s, size_t index, size_t frames) {
             co_return out;
         }
         Checker checker(s.streams()[index].encoding);
-        bool started = false;
+        bool seen_key = false;
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (out.frames < frames && std::chrono::steady_clock::now() < end) {
             auto item = co_await s.next();
@@ -132,9 +118,9 @@ PlayResult play(Session& s, size_t index, size_t frames) {
             ++out.frames;
             out.loss += f->loss;
             if (f->random_access) ++out.key_frames;
-            if (!started && !f->random_access) continue;
-            if (!started) out.first_is_key = true;
-            started = true;
+            if (!seen_key && !f->random_access) continue;
+            if (!seen_key) out.first_is_key = true;
+            seen_key = true;
             if (!s.params()) {
                 out.error = "no parameters at a key frame";
                 co_return out;
@@ -161,7 +147,7 @@ class RtspLivePlay : public ::testing::TestWithParam<PlayCase> {};
 
 TEST_P(RtspLivePlay, EveryAccessUnitDecodesWithoutLoss) {
     const auto& c = GetParam();
-    auto server = start({.codec = c.codec, .width = c.width, .height = c.height});
+    auto server = started({.codec = c.codec, .width = c.width, .height = c.height});
     ASSERT_TRUE(server);
     auto s = describe(server->url());
     ASSERT_TRUE(s) << s.error().text();
@@ -195,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, RtspLivePlay,
                          [](const auto& info) { return info.param.codec; });
 
 TEST(RtspLive, SeveralSlicesPerFrameWithoutInBandParameters) {
-    auto server = start({.codec = "h264", .width = 704, .height = 480, .encoder_options = "slices=4"});
+    auto server = started({.codec = "h264", .width = 704, .height = 480, .encoder_options = "slices=4"});
     ASSERT_TRUE(server);
     auto s = describe(server->url());
     ASSERT_TRUE(s) << s.error().text();
@@ -210,7 +196,7 @@ TEST(RtspLive, SeveralSlicesPerFrameWithoutInBandParameters) {
 }
 
 TEST(RtspLive, AudioFirstSessionListsBothAndPlaysTheVideo) {
-    auto server = start({.codec = "audio-first"});
+    auto server = started({.codec = "audio-first"});
     ASSERT_TRUE(server);
     auto s = describe(server->url());
     ASSERT_TRUE(s) << s.error().text();
@@ -227,7 +213,7 @@ TEST(RtspLive, AudioFirstSessionListsBothAndPlaysTheVideo) {
 }
 
 TEST(RtspLive, MjpegIsListedAsJpeg) {
-    auto server = start({.codec = "mjpeg"});
+    auto server = started({.codec = "mjpeg"});
     ASSERT_TRUE(server);
     auto s = describe(server->url());
     ASSERT_TRUE(s) << s.error().text();
@@ -239,7 +225,7 @@ TEST(RtspLive, MjpegIsListedAsJpeg) {
 TEST(RtspLive, BasicAndDigestWithRightAndWrongPasswords) {
     for (std::string auth : {"basic", "digest"}) {
         SCOPED_TRACE(auth);
-        auto server = start({.auth = auth, .user = "admin", .password = "s3cr3t!"});
+        auto server = started({.auth = auth, .user = "admin", .password = "s3cr3t!"});
         ASSERT_TRUE(server);
         auto ok = describe(server->url(), {.creds = Credentials{"admin", "s3cr3t!"}});
         ASSERT_TRUE(ok) << ok.error().text();
@@ -273,7 +259,7 @@ TEST(RtspLive, BasicAndDigestWithRightAndWrongPasswords) {
 }
 
 TEST(RtspLive, DroppingASessionTearsItDownAtOnce) {
-    auto server = start({});
+    auto server = started({});
     ASSERT_TRUE(server);
     auto s = describe(server->url());
     ASSERT_TRUE(s) << s.error().text();

@@ -21,19 +21,12 @@ using asio::awaitable;
 using testing::FakeConnection;
 using testing::FakeServer;
 using testing::Loop;
+using testing::rtp_packet;
 
 const char* kSdp =
     "v=0\r\ns=cam\r\na=control:*\r\n"
     "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:trackID=0\r\n"
     "m=audio 0 RTP/AVP 8\r\na=control:trackID=1\r\n";
-
-std::vector<uint8_t> rtp(uint16_t seq, uint32_t ts, bool marker, std::vector<uint8_t> payload) {
-    std::vector<uint8_t> b = {0x80, static_cast<uint8_t>((marker ? 0x80 : 0) | 96), static_cast<uint8_t>(seq >> 8),
-                              static_cast<uint8_t>(seq), static_cast<uint8_t>(ts >> 24), static_cast<uint8_t>(ts >> 16),
-                              static_cast<uint8_t>(ts >> 8), static_cast<uint8_t>(ts), 1, 2, 3, 4};
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
 
 // DESCRIBE, SETUP and PLAY answered plainly; returns the SETUP request.
 std::optional<Message> handshake(FakeConnection& c, std::string session = "S1;timeout=60",
@@ -169,7 +162,7 @@ TEST(RtspSession, ItemsKeepAliveAndCleanEnd) {
         });
         uint16_t seq = 0;
         for (int i = 0; i < 25; ++i) {  // 2.5 s of data
-            c.interleaved(4, rtp(seq++, 3600 * i, true, {0x65, 0x88, static_cast<uint8_t>(i)}));
+            c.interleaved(4, rtp_packet(seq++, 3600 * i, true, {0x65, 0x88, static_cast<uint8_t>(i)}));
             if (i == 3) seq += 2;       // two packets lost
             if (i == 5) c.interleaved(5, {0x80, 200, 0, 6, 0, 0, 0, 0});
             if (i == 6) c.interleaved(9, {1, 2, 3});  // never set up
@@ -331,14 +324,19 @@ TEST(RtspSession, SetupErrorsAndInterruptedStream) {
     EXPECT_NE(got.error.find("no meio"), std::string::npos) << got.error;
 }
 
-TEST(RtspSession, InBandParameterSetsReplaceTheDescriptions) {
-    auto sps = testing::h264_sps({.width_mbs = 40, .height_units = 30});
-    auto pps = testing::h264_pps(0);
-    auto sps2 = testing::h264_sps({.width_mbs = 80, .height_units = 45});
-    auto b64 = [](const std::vector<uint8_t>& v) { return base64_encode(std::string(v.begin(), v.end())); };
-    std::string sdp = "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 sprop-parameter-sets=" + b64(sps) +
-                      "," + b64(pps) + "\r\n";
-    auto stap = [&](const std::vector<uint8_t>& s) {
+// A description of 640x480 H.264 and parameter sets for another picture size.
+struct ParameterSets {
+    std::vector<uint8_t> sps = testing::h264_sps({.width_mbs = 40, .height_units = 30});
+    std::vector<uint8_t> pps = testing::h264_pps(0);
+    std::vector<uint8_t> sps_1280x720 = testing::h264_sps({.width_mbs = 80, .height_units = 45});
+
+    std::string sdp() const {
+        auto b64 = [](const std::vector<uint8_t>& v) { return base64_encode(std::string(v.begin(), v.end())); };
+        return "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 sprop-parameter-sets=" + b64(sps) + "," +
+               b64(pps) + "\r\n";
+    }
+    // STAP-A of `s`, the PPS and an IDR slice.
+    std::vector<uint8_t> stap(const std::vector<uint8_t>& s) const {
         std::vector<uint8_t> p;
         p.reserve(3 + s.size() + 2 + pps.size() + 4);
         p.insert(p.end(), {0x18, static_cast<uint8_t>(s.size() >> 8), static_cast<uint8_t>(s.size())});
@@ -347,20 +345,44 @@ TEST(RtspSession, InBandParameterSetsReplaceTheDescriptions) {
         p.insert(p.end(), pps.begin(), pps.end());
         p.insert(p.end(), {0, 2, 0x65, 0x88});
         return p;
-    };
+    }
+};
+
+// DESCRIBE and SETUP answered with `sdp`; gives the PLAY request unanswered.
+std::optional<Message> until_play(FakeConnection& c, const std::string& sdp) {
+    auto d = c.read();
+    if (!d) return std::nullopt;
+    c.reply(*d, "200 OK", {"Content-Type: application/sdp"}, sdp);
+    auto s = c.read();
+    if (!s) return std::nullopt;
+    c.reply(*s, "200 OK", {"Session: S1"});
+    return c.read();
+}
+
+// (params_changed, width after the frame) of each frame up to `max` or the end.
+std::vector<std::pair<bool, int>> frame_params(Loop& loop, Session& s, size_t max) {
+    return loop.run([&](asio::any_io_executor) -> awaitable<std::vector<std::pair<bool, int>>> {
+        std::vector<std::pair<bool, int>> out;
+        if (!co_await s.setup(0) || !co_await s.play()) co_return out;
+        while (out.size() < max) {
+            auto item = co_await s.next();
+            if (!item || !*item) break;
+            auto& f = std::get<VideoFrame>(**item);
+            out.emplace_back(f.params_changed, s.params() ? s.params()->width : 0);
+        }
+        co_return out;
+    });
+}
+
+TEST(RtspSession, InBandParameterSetsReplaceTheDescriptions) {
+    ParameterSets sets;
     FakeServer server([&](FakeConnection& c) {
-        auto d = c.read();
-        if (!d) return;
-        c.reply(*d, "200 OK", {"Content-Type: application/sdp"}, sdp);
-        auto s = c.read();
-        if (!s) return;
-        c.reply(*s, "200 OK", {"Session: S1"});
-        auto p = c.read();
+        auto p = until_play(c, sets.sdp());
         if (!p) return;
         c.reply(*p, "200 OK");
-        c.interleaved(0, rtp(1, 0, true, stap(sps)));     // same as described
-        c.interleaved(0, rtp(2, 3600, true, stap(sps2)));  // new picture size
-        c.interleaved(0, rtp(3, 7200, true, {0x41, 0x9a}));
+        c.interleaved(0, rtp_packet(1, 0, true, sets.stap(sets.sps)));              // same as described
+        c.interleaved(0, rtp_packet(2, 3600, true, sets.stap(sets.sps_1280x720)));  // new picture size
+        c.interleaved(0, rtp_packet(3, 7200, true, {0x41, 0x9a}));
         c.read();
     });
     Loop loop;
@@ -370,18 +392,35 @@ TEST(RtspSession, InBandParameterSetsReplaceTheDescriptions) {
     ASSERT_TRUE((*s)->streams()[0].params);
     EXPECT_EQ((*s)->streams()[0].params->width, 640);
     EXPECT_FALSE((*s)->params());  // nothing set up yet
-    auto got = loop.run([&](asio::any_io_executor) -> awaitable<std::vector<std::pair<bool, int>>> {
-        std::vector<std::pair<bool, int>> out;  // (params_changed, width after the frame)
-        if (!co_await (*s)->setup(0) || !co_await (*s)->play()) co_return out;
-        for (int i = 0; i < 3; ++i) {
-            auto item = co_await (*s)->next();
-            if (!item || !*item) break;
-            auto& f = std::get<VideoFrame>(**item);
-            out.emplace_back(f.params_changed, (*s)->params() ? (*s)->params()->width : 0);
-        }
-        co_return out;
-    });
+    auto got = frame_params(loop, **s, 3);
     EXPECT_EQ(got, (std::vector<std::pair<bool, int>>{{false, 640}, {true, 1280}, {false, 1280}}));
+    EXPECT_EQ((*s)->streams()[0].params->height, 720);
+}
+
+TEST(RtspSession, ParameterChangeOfAFrameDroppedForWantOfRoom) {
+    ParameterSets sets;
+    const int fillers = 400;  // more than the session queues while it waits for a reply
+    FakeServer server([&](FakeConnection& c) {
+        auto p = until_play(c, sets.sdp());
+        if (!p) return;
+        uint16_t seq = 0;
+        for (; seq < fillers; ++seq) c.interleaved(0, rtp_packet(seq, 3600 * seq, true, {0x41, 0x9a}));
+        c.interleaved(0, rtp_packet(seq, 3600 * seq, true, sets.stap(sets.sps_1280x720)));  // finds no room
+        ++seq;
+        c.reply(*p, "200 OK");
+        c.interleaved(0, rtp_packet(seq, 3600 * seq, true, {0x41, 0x9a}));
+        c.shutdown();
+        c.read();
+    });
+    Loop loop;
+    auto s = describe(loop, server.url());
+    ASSERT_TRUE(s) << s.error().text();
+    auto got = frame_params(loop, **s, fillers + 2);
+    ASSERT_GT(got.size(), 1u);
+    EXPECT_LT(got.size(), static_cast<size_t>(fillers));  // the queue is bounded
+    for (size_t i = 0; i + 1 < got.size(); ++i) ASSERT_EQ(got[i], (std::pair<bool, int>{false, 640})) << i;
+    // the frame after the dropped one tells of the change
+    EXPECT_EQ(got.back(), (std::pair<bool, int>{true, 1280}));
     EXPECT_EQ((*s)->streams()[0].params->height, 720);
 }
 

@@ -58,13 +58,9 @@ std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 void check_access_unit(const Bytes& au) {
     ASSERT_LE(au.size(), VideoDepacketizer::kMaxAccessUnit);
-    size_t i = 0;
-    while (i + 4 <= au.size()) {
-        size_t len = (size_t{au[i]} << 24) | (size_t{au[i + 1]} << 16) | (size_t{au[i + 2]} << 8) | au[i + 3];
-        ASSERT_GT(len, 0u);
-        i += 4 + len;
-    }
-    ASSERT_EQ(i, au.size());
+    auto units = testing::nal_units(au);
+    ASSERT_TRUE(units);
+    for (const auto& u : *units) ASSERT_FALSE(u.empty());
 }
 
 TEST(RtspFuzz, MessageReader) {
@@ -176,11 +172,7 @@ TEST(RtspFuzz, InterleavedRtpIntoDepacketizers) {
             default:
                 payload = m.mutate(h265 ? Bytes{0x26, 0x01, 0xaf, 0x00, 0x00, 0x03, 0x01} : Bytes{0x65, 0x88, 0x00, 0x00, 0x01, 0x41});
             }
-            Bytes packet = {0x80, static_cast<uint8_t>((m.below(4) == 0 ? 0x80 : 0) | 96),
-                            static_cast<uint8_t>(seq >> 8), static_cast<uint8_t>(seq),
-                            static_cast<uint8_t>(ts >> 24), static_cast<uint8_t>(ts >> 16),
-                            static_cast<uint8_t>(ts >> 8), static_cast<uint8_t>(ts), 0, 0, 0, 1};
-            packet.insert(packet.end(), payload.begin(), payload.end());
+            Bytes packet = testing::rtp_packet(seq, ts, m.below(4) == 0, payload);
             if (m.below(10) == 0) packet = m.mutate(packet);
             seq = static_cast<uint16_t>(seq + (m.below(20) == 0 ? m.below(3000) : 1));
             if (m.below(3) == 0) ts += 3600;
