@@ -4,7 +4,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -64,12 +63,12 @@ State& state() {
     return s;
 }
 
-std::shared_ptr<spdlog::logger> make_logger(State& s, std::string_view target) {
-    auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>(s.colour);
-    auto l = std::make_shared<spdlog::logger>(std::string(target), std::move(sink));
-    l->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%-5l%$ %n: %v", spdlog::pattern_time_type::utc);
-    l->set_level(level_for(s.directives, target));
-    return l;
+// Gives a logger the sink, pattern and level the current state asks for.
+void set_up(const State& s, spdlog::logger& l) {
+    l.sinks().clear();
+    l.sinks().push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>(s.colour));
+    l.set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%-5l%$ %n: %v", spdlog::pattern_time_type::utc);
+    l.set_level(level_for(s.directives, l.name()));
 }
 
 }  // namespace
@@ -110,12 +109,7 @@ void init(std::string_view directives, std::string_view style) {
     s.colour = style == "always" ? spdlog::color_mode::always
              : style == "never"  ? spdlog::color_mode::never
                                  : spdlog::color_mode::automatic;
-    for (auto& l : s.loggers) {
-        l->sinks().clear();
-        l->sinks().push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>(s.colour));
-        l->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%-5l%$ %n: %v", spdlog::pattern_time_type::utc);
-        l->set_level(level_for(s.directives, l->name()));
-    }
+    for (auto& l : s.loggers) set_up(s, *l);
 }
 
 void init() {
@@ -129,7 +123,8 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
     std::lock_guard lock(s.mutex);
     for (auto& l : s.loggers)
         if (l->name() == target) return l;
-    auto l = make_logger(s, target);
+    auto l = std::make_shared<spdlog::logger>(std::string(target));
+    set_up(s, *l);
     s.loggers.push_back(l);
     return l;
 }

@@ -25,8 +25,6 @@ public:
         return std::move(*this);
     }
 
-    const std::vector<std::string>& causes() const { return causes_; }
-
     std::string text() const {
         std::string out;
         for (const auto& c : causes_) {

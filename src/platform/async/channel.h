@@ -180,11 +180,6 @@ public:
         return state_->closed();
     }
 
-    size_t size() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->items.size();
-    }
-
 private:
     template <class U>
     friend std::pair<Sender<U>, Receiver<U>> unbounded_channel();

@@ -151,7 +151,6 @@ public:
         if (control_) control_->abort();
     }
     bool is_finished() const { return !control_ || control_->finished(); }
-    bool valid() const { return control_ != nullptr; }
 
 private:
     std::shared_ptr<detail::TaskControl> control_;
@@ -274,7 +273,6 @@ public:
     bool is_finished() const { return state_->done.is_set(); }
     AbortHandle abort_handle() const { return AbortHandle(state_->control); }
     void abort() const { state_->control->abort(); }
-    bool valid() const { return state_ != nullptr; }
 
 private:
     std::shared_ptr<detail::JoinState<T>> state_;

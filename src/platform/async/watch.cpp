@@ -102,9 +102,7 @@ WatchCallback WatchReceiver::on_change(std::function<void(bool)> fn) const {
 
 // -------------------------------------------------------------- WatchSender
 
-WatchSender::WatchSender(uint64_t initial) : state_(std::make_shared<detail::WatchState>()) {
-    state_->value = initial;
-}
+WatchSender::WatchSender() : state_(std::make_shared<detail::WatchState>()) {}
 
 WatchSender& WatchSender::operator=(WatchSender&& other) noexcept {
     if (this != &other) {
@@ -114,9 +112,7 @@ WatchSender& WatchSender::operator=(WatchSender&& other) noexcept {
     return *this;
 }
 
-void WatchSender::raise() { change(false, 1, true); }
-
-void WatchSender::send(uint64_t value) { change(false, value, false); }
+void WatchSender::raise() { change(false); }
 
 uint64_t WatchSender::value() const {
     std::lock_guard lock(state_->mutex);
@@ -129,7 +125,7 @@ WatchReceiver WatchSender::subscribe() const {
 }
 
 void WatchSender::close() {
-    if (state_) change(true, 0, false);
+    if (state_) change(true);
 }
 
 bool WatchSender::is_closed() const {
@@ -137,7 +133,7 @@ bool WatchSender::is_closed() const {
     return state_->closed;
 }
 
-void WatchSender::change(bool close, uint64_t value, bool add) {
+void WatchSender::change(bool close) {
     std::shared_ptr<Event> wake;
     std::vector<std::shared_ptr<detail::WatchCallbackEntry>> callbacks;
     {
@@ -148,7 +144,7 @@ void WatchSender::change(bool close, uint64_t value, bool add) {
             callbacks = std::move(state_->callbacks);
             state_->callbacks.clear();
         } else {
-            state_->value = add ? state_->value + value : value;
+            ++state_->value;
             ++state_->version;
             callbacks = state_->callbacks;
         }

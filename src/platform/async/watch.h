@@ -107,7 +107,7 @@ private:
 
 class WatchSender {
 public:
-    explicit WatchSender(uint64_t initial = 0);
+    WatchSender();
     WatchSender(WatchSender&& other) noexcept = default;
     WatchSender& operator=(WatchSender&& other) noexcept;
     WatchSender(const WatchSender&) = delete;
@@ -117,8 +117,6 @@ public:
 
     // value + 1, then wakes every receiver.
     void raise();
-    // Sets the value, then wakes every receiver.
-    void send(uint64_t value);
     uint64_t value() const;
     // A receiver for which the current value is already seen.
     WatchReceiver subscribe() const;
@@ -126,7 +124,8 @@ public:
     bool is_closed() const;
 
 private:
-    void change(bool close, uint64_t value, bool add);
+    // Raises the value or closes the watch, then wakes every receiver.
+    void change(bool close);
 
     std::shared_ptr<detail::WatchState> state_;
 };

@@ -12,6 +12,7 @@
 
 #include "platform/async/pool.h"
 #include "platform/async/timeout.h"
+#include "support/eventually.h"
 
 using namespace std::chrono_literals;
 using tarvo::async::AbortOnDrop;
@@ -19,6 +20,7 @@ using tarvo::async::awaitable;
 using tarvo::async::Joined;
 using tarvo::async::Outcome;
 using tarvo::async::testing::Pool;
+using tarvo::testing::eventually;
 
 namespace {
 
@@ -66,11 +68,6 @@ awaitable<void> busy_then_await(std::shared_ptr<std::atomic<bool>> started, std:
 }
 
 std::shared_ptr<std::atomic<bool>> flag() { return std::make_shared<std::atomic<bool>>(false); }
-
-bool eventually(const std::atomic<bool>& f) {
-    for (int i = 0; i < 1000 && !f.load(); ++i) std::this_thread::sleep_for(5ms);
-    return f.load();
-}
 
 }  // namespace
 
@@ -125,7 +122,7 @@ TEST(Task, AbortBeforeTheFirstStepOrWhileBusy) {
         // Aborted while computing: it ends at its next await.
         auto started = flag(), go = flag(), after = flag();
         auto join = tarvo::async::spawn(pool.executor(), busy_then_await(started, go, after));
-        ASSERT_TRUE(eventually(*started));
+        ASSERT_TRUE(eventually([&] { return started->load(); }, 5s));
         join.abort();
         std::this_thread::sleep_for(20ms);  // the abort is queued behind the busy task
         go->store(true);
@@ -141,7 +138,7 @@ TEST(Task, DroppingHandlesDoesNotAbort) {
         auto join = tarvo::async::spawn(pool.executor(), sleep_then_mark(30ms, after, unwound));
         auto abort = join.abort_handle();
     }
-    EXPECT_TRUE(eventually(*after));
+    EXPECT_TRUE(eventually([&] { return after->load(); }, 5s));
 
     // A completed task ignores a later abort.
     auto join = tarvo::async::spawn(pool.executor(), answer_later(0ms, 7));

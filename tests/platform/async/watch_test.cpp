@@ -11,6 +11,7 @@
 
 #include "platform/async/pool.h"
 #include "platform/async/task.h"
+#include "support/eventually.h"
 
 using namespace std::chrono_literals;
 using tarvo::async::awaitable;
@@ -18,6 +19,7 @@ using tarvo::async::WatchReceiver;
 using tarvo::async::WatchSender;
 using tarvo::async::WatchWait;
 using tarvo::async::testing::Pool;
+using tarvo::testing::eventually;
 
 namespace {
 
@@ -30,11 +32,6 @@ awaitable<int> follow(WatchReceiver rx, std::shared_ptr<std::atomic<uint64_t>> s
         seen->store(rx.value());
     }
     co_return wakes;
-}
-
-bool eventually(const std::function<bool()>& cond) {
-    for (int i = 0; i < 2000 && !cond(); ++i) std::this_thread::sleep_for(5ms);
-    return cond();
 }
 
 }  // namespace
@@ -52,7 +49,7 @@ TEST(Watch, EveryRaiseWakesEverySubscriberAndTheEndIsSeen) {
     }
     for (uint64_t v = 1; v <= 3; ++v) {
         counter.raise();
-        for (auto& s : seen) ASSERT_TRUE(eventually([&] { return s->load() == v; })) << "raise " << v;
+        for (auto& s : seen) ASSERT_TRUE(eventually([&] { return s->load() == v; }, 10s)) << "raise " << v;
     }
     { auto gone = std::move(counter); }  // dropping the sender closes the watch
     for (auto& s : subs) {
