@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "figures.h"
 #include "stream/session.h"
 #include "stream/stream.h"
 #include "support/rtsp_server.h"
@@ -39,12 +39,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-double cpu_seconds_self() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using bench::cpu_seconds_self;
+using bench::median;
 
 // Resident memory of a process in bytes (/proc/PID/statm).
 double resident_bytes(const std::string& pid = "self") {
@@ -68,12 +64,6 @@ double cpu_seconds_of(pid_t pid) {
         if (i == 15) stime = std::atof(field.c_str());
     }
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // --------------------------------------------------------------- latency

@@ -8,7 +8,6 @@
 //   ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall]
 #include <pthread.h>
 #include <time.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +27,7 @@
 #include <QTimer>
 
 #include "app/placement/placement.h"
+#include "figures.h"
 #include "app/tarvo.h"
 #include "app/ui.h"
 #include "platform/log.h"
@@ -35,6 +35,8 @@
 #include "video/video_surface.h"
 
 namespace {
+
+using bench::percentile;
 
 struct Options {
     double seconds = 10;
@@ -79,12 +81,6 @@ clockid_t ui_thread_clock() {
     return clock;
 }
 
-double process_cpu_s() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // Runs the event loop for `seconds`, sleeping while there is nothing to do,
 // so the benchmark itself adds no work to the UI thread.
 void spin(double seconds) {
@@ -115,13 +111,6 @@ int live_views(const app::Tarvo& tarvo) {
     return n;
 }
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(at, v.size() - 1)];
-}
-
 // Measures `seconds` of the running window: the GUI thread's CPU time
 // between consecutive frames, frames, drawn pictures and process CPU.
 // `each_tick` runs every 16 ms on the GUI thread (a drag, say).
@@ -149,9 +138,9 @@ void measure(const char* label, int n, QQuickWindow* window, double seconds,
         ticker.start(16);
     }
     const std::uint64_t pictures0 = drawn_pictures(window);
-    const double cpu0 = process_cpu_s();
+    const double cpu0 = bench::cpu_seconds_self();
     spin(seconds);
-    const double cpu = process_cpu_s() - cpu0;
+    const double cpu = bench::cpu_seconds_self() - cpu0;
     const std::uint64_t pictures = drawn_pictures(window) - pictures0;
     ticker.stop();
     QObject::disconnect(conn);
