@@ -5,7 +5,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -33,20 +32,6 @@ using tarvo::Error;
 using tarvo::Result;
 
 std::atomic<ArrivalProbe> g_arrival_probe{nullptr};
-
-// The URL as it may appear in a log: without user-info, even in a URL that
-// does not parse, and cut before its query. Everything up to the last "@"
-// after the scheme goes: user-info always ends there, and a path holding
-// "@" is rare enough to be shortened in a log line.
-std::string log_url(std::string_view url) {
-    std::string out(url);
-    if (auto scheme = out.find("://"); scheme != std::string::npos) {
-        if (auto at = out.rfind('@'); at != std::string::npos && at > scheme) out.erase(scheme + 3, at - scheme - 2);
-    } else if (auto at = out.rfind('@'); at != std::string::npos) {
-        out.erase(0, at + 1);
-    }
-    return out.substr(0, out.find('?'));
-}
 
 std::string exception_text(const std::exception_ptr& e) {
     try {
@@ -200,7 +185,7 @@ boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slo
             std::string text = failure->text();
             if (log.should_log(spdlog::level::warn)) {
                 // Never the user-info nor the query: neither belongs in a log.
-                log.warn("{}: {}", log_url(spec.url), text);
+                log.warn("{}: {}", tarvo::rtsp::redact_url(spec.url), text);
             }
             slot->set_status(Status::failed(std::move(text)));
         } else {
