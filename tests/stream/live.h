@@ -2,13 +2,12 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
-#include <thread>
 
 #include "stream/frame_slot.h"
+#include "support/eventually.h"
 #include "support/rtsp_fixture.h"
 
 namespace tarvo::testing {
@@ -29,16 +28,6 @@ inline RtspServerOptions served(std::string codec = "h264", int width = 640, int
 
 inline std::unique_ptr<RtspServer> start_server(RtspServerOptions options = {}) {
     return started(std::move(options));
-}
-
-// Polls `done` every 10 ms until it holds or `limit` passes.
-inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 // Waits until the slot holds a picture of w x h.
