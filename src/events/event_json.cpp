@@ -1,12 +1,12 @@
 #include "events/event.h"
-#include "store/json_fields.h"
-#include "store/json_parse.h"
-#include "store/json_writer.h"
+#include "platform/json/fields.h"
+#include "platform/json/parse.h"
+#include "platform/json/writer.h"
 
 namespace events {
 
 std::string to_json(const Event& e) {
-    store::json::Writer w(false);
+    tarvo::json::Writer w(false);
     w.begin_object();
     w.key("id");
     w.string(e.id);
@@ -23,9 +23,9 @@ std::string to_json(const Event& e) {
 }
 
 tarvo::Result<Event> from_json(std::string_view text) {
-    auto v = store::json::parse_strict(text);
+    auto v = tarvo::json::parse_strict(text);
     if (!v) return v.error();
-    auto f = store::json::Fields::of(*v, {"id", "ts", "camera_id", "code", "thumb"}, 4);
+    auto f = tarvo::json::Fields::of(*v, {"id", "ts", "camera_id", "code", "thumb"}, 4);
     if (!f) return f.error();
     auto id = f->text(0);
     if (!id) return id.error();

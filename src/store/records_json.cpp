@@ -4,15 +4,19 @@
 
 #include <boost/json/value.hpp>
 
-#include "store/json_fields.h"
-#include "store/json_parse.h"
-#include "store/json_writer.h"
+#include "platform/json/fields.h"
+#include "platform/json/parse.h"
+#include "platform/json/writer.h"
 
 namespace store::json {
 
 namespace bj = boost::json;
 using tarvo::Error;
 using tarvo::Result;
+using tarvo::json::Fields;
+using tarvo::json::parse_strict;
+using tarvo::json::read_text;
+using tarvo::json::Writer;
 
 namespace {
 

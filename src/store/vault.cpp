@@ -3,8 +3,8 @@
 #include <boost/json/value.hpp>
 
 #include "platform/log.h"
-#include "store/json_parse.h"
-#include "store/json_writer.h"
+#include "platform/json/parse.h"
+#include "platform/json/writer.h"
 #include "store/store.h"
 
 namespace store {
@@ -14,7 +14,7 @@ namespace bj = boost::json;
 namespace kc = tarvo::keychain;
 
 std::optional<std::map<std::string, std::string>> parse_vault(std::string_view text) {
-    auto v = json::parse_strict(text);
+    auto v = tarvo::json::parse_strict(text);
     if (!v) return std::nullopt;
     const bj::object* o = v->if_object();
     if (!o) return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<std::map<std::string, std::string>> parse_vault(std::string_view t
 }
 
 std::string vault_text(const std::map<std::string, std::string>& vault) {
-    json::Writer w(false);
+    tarvo::json::Writer w(false);
     w.begin_object();
     for (const auto& [id, password] : vault) {
         w.key(id);
@@ -64,7 +64,7 @@ void Store::load_vault() {
     for (const Camera& c : cameras) {
         kc::ReadResult older = keychain().read(kOlderService, c.id);
         if (!older.status.ok()) continue;
-        vault[c.id] = json::is_valid_utf8(older.data) ? older.data : std::string();
+        vault[c.id] = tarvo::json::is_valid_utf8(older.data) ? older.data : std::string();
         moved.push_back(c.id);
     }
     // The older items go only once the vault item holds their passwords.

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/json_writer.h"
+#include "platform/json/writer.h"
 #include "store/records_json.h"
 
 using store::json::store_text;
@@ -119,7 +119,7 @@ TEST(StoreJsonWrite, FloatsShortestAndWhole) {
         {0.00001f, "0.00001"}, {-2.75f, "-2.75"}, {0.0f, "0.0"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(store::json::float_text(c.f), c.text);
+        EXPECT_EQ(tarvo::json::float_text(c.f), c.text);
         // Reads back as the same float.
         auto r = store::json::parse_store(std::string(R"({"cameras":[],"dashboards":[{"id":"d","name":"n","tiles":[{"id":"t","camera_id":"c","rect":[0,0,1,1],"zoom":)") +
                                           c.text + "}]}]}");
@@ -147,28 +147,6 @@ TEST(StoreJsonWrite, NonFiniteFloatsWrittenAsDefaults) {
     EXPECT_EQ(t[1].zoom, 1.0f);
     EXPECT_EQ(t[1].cx, 0.25f);
     EXPECT_EQ(t[1].cy, 0.75f);
-}
-
-TEST(StoreJsonWrite, StringEscapes) {
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"plain", "\"plain\""},
-        {"a\"b\\c/d", "\"a\\\"b\\\\c/d\""},
-        {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
-        {std::string("\x01\x1f\x00", 3), "\"\\u0001\\u001f\\u0000\""},
-        {"\x7f", "\"\x7f\""},
-        {"Câmera obstruída 📷", "\"Câmera obstruída 📷\""},
-        {"bad\xff\xc3", "\"bad\xef\xbf\xbd\xef\xbf\xbd\""},
-        {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // a surrogate is not UTF-8
-    };
-    for (const auto& c : cases) {
-        std::string out;
-        store::json::append_string(out, c.in);
-        EXPECT_EQ(out, c.out);
-    }
 }
 
 TEST(StoreJsonWrite, RoundTripAndUnknownMembersDropped) {

@@ -1,8 +1,8 @@
-#include "store/json_fields.h"
+#include "platform/json/fields.h"
 
 #include <cmath>
 
-namespace store::json {
+namespace tarvo::json {
 
 namespace bj = boost::json;
 
@@ -102,4 +102,4 @@ tarvo::Result<bool> read_bool(const bj::value& v) {
     return tarvo::Error("expected true or false");
 }
 
-}  // namespace store::json
+}  // namespace tarvo::json

@@ -14,7 +14,7 @@
 
 #include "platform/result.h"
 
-namespace store::json {
+namespace tarvo::json {
 
 class Fields {
 public:
@@ -45,4 +45,4 @@ tarvo::Result<std::uint64_t> read_unsigned(const boost::json::value& v, std::uin
 tarvo::Result<float> read_real(const boost::json::value& v);
 tarvo::Result<bool> read_bool(const boost::json::value& v);
 
-}  // namespace store::json
+}  // namespace tarvo::json

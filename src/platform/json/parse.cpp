@@ -1,4 +1,4 @@
-#include "store/json_parse.h"
+#include "platform/json/parse.h"
 
 #include <optional>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
-namespace store::json {
+namespace tarvo::json {
 namespace {
 
 namespace bj = boost::json;
@@ -124,4 +124,4 @@ tarvo::Result<boost::json::value> parse_strict(std::string_view text) {
     return std::move(*p.handler().result);
 }
 
-}  // namespace store::json
+}  // namespace tarvo::json

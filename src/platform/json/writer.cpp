@@ -1,9 +1,9 @@
-#include "store/json_writer.h"
+#include "platform/json/writer.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace store::json {
+namespace tarvo::json {
 namespace {
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0 if invalid.
@@ -168,4 +168,4 @@ void Writer::null() {
     out_ += "null";
 }
 
-}  // namespace store::json
+}  // namespace tarvo::json

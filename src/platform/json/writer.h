@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace store::json {
+namespace tarvo::json {
 
 class Writer {
 public:
@@ -57,4 +57,4 @@ bool is_valid_utf8(std::string_view s);
 // The float's text as `Writer::real` writes it.
 std::string float_text(float f);
 
-}  // namespace store::json
+}  // namespace tarvo::json

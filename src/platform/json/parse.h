@@ -8,8 +8,8 @@
 
 #include "platform/result.h"
 
-namespace store::json {
+namespace tarvo::json {
 
 tarvo::Result<boost::json::value> parse_strict(std::string_view text);
 
-}  // namespace store::json
+}  // namespace tarvo::json
