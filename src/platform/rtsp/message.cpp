@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/rtsp/text.h"
+#include "platform/text.h"
 
 namespace tarvo::rtsp {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/rtsp/base64.h"
+#include "platform/auth/base64.h"
 #include "platform/rtsp/sps.h"
-#include "platform/rtsp/text.h"
+#include "platform/text.h"
 
 namespace tarvo::rtsp {
 namespace {
@@ -47,7 +47,7 @@ std::vector<std::vector<uint8_t>> decode_sets(std::string_view list) {
         part = trim(part);
         if (part.empty()) continue;
         if (out.size() >= kMaxParamSets) break;
-        auto bytes = base64_decode(part);
+        auto bytes = auth::base64_decode(part);
         if (!bytes || bytes->empty()) return {};
         out.push_back(std::move(*bytes));
     }

@@ -15,7 +15,7 @@
 #include <boost/asio/write.hpp>
 
 #include "platform/rtsp/sdp.h"
-#include "platform/rtsp/text.h"
+#include "platform/text.h"
 #include "platform/rtsp/url.h"
 
 namespace tarvo::rtsp {
@@ -268,7 +268,7 @@ awaitable<Result<Message>> Session::request(std::string method, std::string url,
             co_return failure.error();
         }
         if (reply->status == 401 && options_.creds && !answered_challenge) {
-            auto challenge = pick_challenge(reply->all("WWW-Authenticate"));
+            auto challenge = auth::pick_challenge(reply->all("WWW-Authenticate"));
             if (!challenge) co_return status_error(method, *reply);
             auth_.emplace(std::move(*challenge), *options_.creds);
             answered_challenge = true;

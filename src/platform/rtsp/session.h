@@ -16,7 +16,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "platform/result.h"
-#include "platform/rtsp/auth.h"
+#include "platform/auth/auth.h"
 #include "platform/rtsp/depacketizer.h"
 #include "platform/rtsp/message.h"
 #include "platform/rtsp/types.h"
@@ -83,7 +83,7 @@ private:
     std::vector<uint8_t> buf_;
     size_t start_ = 0, end_ = 0;
     int cseq_ = 0;
-    std::optional<Authenticator> auth_;
+    std::optional<auth::Authenticator> auth_;
     std::vector<StreamInfo> streams_;
     std::string session_id_;
     std::optional<size_t> setup_index_;

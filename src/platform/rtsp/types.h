@@ -7,13 +7,11 @@
 #include <variant>
 #include <vector>
 
+#include "platform/auth/auth.h"
+
 namespace tarvo::rtsp {
 
-struct Credentials {
-    std::string user;
-    std::string password;
-    bool operator==(const Credentials&) const = default;
-};
+using Credentials = auth::Credentials;
 
 struct SessionOptions {
     std::optional<Credentials> creds;

@@ -3,7 +3,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
-#include "platform/rtsp/text.h"
+#include "platform/text.h"
 
 namespace tarvo::rtsp {
 

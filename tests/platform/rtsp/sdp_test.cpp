@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/rtsp/base64.h"
+#include "platform/auth/base64.h"
 #include "platform/rtsp/bitwriter.h"
 
 namespace tarvo::rtsp {
 namespace {
 
-std::string b64(const std::vector<uint8_t>& v) { return base64_encode(std::string(v.begin(), v.end())); }
+std::string b64(const std::vector<uint8_t>& v) { return auth::base64_encode(std::string(v.begin(), v.end())); }
 
 std::string h264_sprop(int wmbs, int hmbs) {
     return b64(testing::h264_sps({.width_mbs = wmbs, .height_units = hmbs})) + "," + b64(testing::h264_pps(0));
@@ -89,16 +89,6 @@ TEST(Sdp, GarbageAndEmptyTextGiveNoStreams) {
     EXPECT_TRUE(parse_sdp("").streams.empty());
     EXPECT_TRUE(parse_sdp("hello\nworld\n=\nm\n").streams.empty());
     EXPECT_TRUE(parse_sdp("m=\n").streams.empty());
-}
-
-TEST(Base64, RoundTripAndRejects) {
-    EXPECT_EQ(base64_encode("Mufasa:Circle Of Life"), "TXVmYXNhOkNpcmNsZSBPZiBMaWZl");
-    auto d = base64_decode("Z0IAH5WoFAFuQA==");
-    ASSERT_TRUE(d);
-    EXPECT_EQ(d->size(), 10u);
-    EXPECT_TRUE(base64_decode("Z0IAH5WoFAFuQA"));  // padding optional
-    EXPECT_FALSE(base64_decode("Z0I*"));
-    EXPECT_FALSE(base64_decode("Z"));
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/rtsp/auth.h"
-#include "platform/rtsp/base64.h"
+#include "platform/auth/auth.h"
+#include "platform/auth/base64.h"
+#include "platform/auth/md5.h"
 #include "platform/rtsp/bitwriter.h"
 #include "platform/rtsp/fake_server.h"
 #include "platform/rtsp/run.h"
@@ -94,7 +95,7 @@ TEST(RtspSession, DigestWithQopAndNoCredentialsOnTheWire) {
             if (!req) return;
             auto authz = req->header("Authorization");
             // check the response value against our own computation
-            Challenge ch{Challenge::Scheme::Digest, "cam", "n0nce", "op", "", true};
+            auth::Challenge ch{auth::Challenge::Scheme::Digest, "cam", "n0nce", "op", "", true};
             std::string a = authz ? std::string(*authz) : "";
             auto cn = a.find("cnonce=\"");
             auto nc = a.find("nc=");
@@ -103,9 +104,9 @@ TEST(RtspSession, DigestWithQopAndNoCredentialsOnTheWire) {
             } else {
                 std::string cnonce = a.substr(cn + 8, a.find('"', cn + 8) - cn - 8);
                 std::string ncv = a.substr(nc + 3, 8);
-                std::string ha1 = md5_hex("admin:cam:pa:ss");
-                std::string ha2 = md5_hex(req->method + ":" + req->uri);
-                std::string want = md5_hex(ha1 + ":n0nce:" + ncv + ":" + cnonce + ":auth:" + ha2);
+                std::string ha1 = auth::md5_hex("admin:cam:pa:ss");
+                std::string ha2 = auth::md5_hex(req->method + ":" + req->uri);
+                std::string want = auth::md5_hex(ha1 + ":n0nce:" + ncv + ":" + cnonce + ":auth:" + ha2);
                 if (a.find("response=\"" + want + "\"") == std::string::npos) all_authorised = false;
             }
             if (req->method == "DESCRIBE") {
@@ -331,7 +332,7 @@ struct ParameterSets {
     std::vector<uint8_t> sps_1280x720 = testing::h264_sps({.width_mbs = 80, .height_units = 45});
 
     std::string sdp() const {
-        auto b64 = [](const std::vector<uint8_t>& v) { return base64_encode(std::string(v.begin(), v.end())); };
+        auto b64 = [](const std::vector<uint8_t>& v) { return auth::base64_encode(std::string(v.begin(), v.end())); };
         return "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 sprop-parameter-sets=" + b64(sps) + "," +
                b64(pps) + "\r\n";
     }

@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "platform/rtsp/auth.h"
-#include "platform/rtsp/base64.h"
+#include "platform/auth/auth.h"
+#include "platform/auth/base64.h"
 #include "platform/rtsp/bitwriter.h"
 #include "platform/rtsp/depacketizer.h"
 #include "platform/rtsp/fake_server.h"
@@ -85,7 +85,7 @@ TEST(RtspFuzz, MessageReader) {
                 ASSERT_LE(msg->headers.size(), limits.headers);
                 (void)msg->cseq();
                 if (auto s = msg->header("Session")) parse_session_header(*s);
-                pick_challenge(msg->all("WWW-Authenticate"));
+                auth::pick_challenge(msg->all("WWW-Authenticate"));
             }
             off += (*r)->consumed;
         }
@@ -98,10 +98,10 @@ TEST(RtspFuzz, SdpAndParameterSets) {
     auto hsps = testing::h265_sps({.width = 1920, .height = 1088, .conf_bottom = 4, .sub_layers_minus1 = 2});
     std::string sdp = "v=0\r\ns=x\r\na=control:*\r\nm=audio 0 RTP/AVP 8\r\na=control:a\r\n"
                       "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1;sprop-parameter-sets=" +
-                      base64_encode(text_of(sps)) + "," + base64_encode(text_of(testing::h264_pps(0))) +
+                      auth::base64_encode(text_of(sps)) + "," + auth::base64_encode(text_of(testing::h264_pps(0))) +
                       "\r\na=control:v\r\nm=video 0 RTP/AVP 97\r\na=rtpmap:97 H265/90000\r\na=fmtp:97 sprop-vps=" +
-                      base64_encode(text_of(testing::h265_vps(0))) + ";sprop-sps=" + base64_encode(text_of(hsps)) +
-                      ";sprop-pps=" + base64_encode(text_of(testing::h265_pps(0))) + "\r\n";
+                      auth::base64_encode(text_of(testing::h265_vps(0))) + ";sprop-sps=" + auth::base64_encode(text_of(hsps)) +
+                      ";sprop-pps=" + auth::base64_encode(text_of(testing::h265_pps(0))) + "\r\n";
     for (int iter = 0; iter < 5000; ++iter) {
         auto text = text_of(iter % 10 == 0 ? m.random(1024) : m.mutate(bytes_of(sdp)));
         auto sd = parse_sdp(text);
@@ -122,7 +122,7 @@ TEST(RtspFuzz, SdpAndParameterSets) {
         (void)parse_h265_sps(b);
         (void)h264_pps_id(a);
         (void)h265_pps_id(b);
-        (void)base64_decode(text_of(a));
+        (void)auth::base64_decode(text_of(a));
     }
 }
 
@@ -135,8 +135,8 @@ TEST(RtspFuzz, UrlsAndChallenges) {
         (void)parse_target(u);
         redact_url(u);
         resolve_control(u, text_of(m.mutate(bytes_of("trackID=1"))));
-        auto c = parse_challenge(text_of(m.mutate(bytes_of(challenge))));
-        if (c) Authenticator(*c, {"u", "p"}).authorization("DESCRIBE", u);
+        auto c = auth::parse_challenge(text_of(m.mutate(bytes_of(challenge))));
+        if (c) auth::Authenticator(*c, {"u", "p"}).authorization("DESCRIBE", u);
     }
 }
 

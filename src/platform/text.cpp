@@ -1,8 +1,8 @@
-#include "platform/rtsp/text.h"
+#include "platform/text.h"
 
 #include <cctype>
 
-namespace tarvo::rtsp {
+namespace tarvo {
 
 std::string_view trim(std::string_view s) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -51,4 +51,4 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-}  // namespace tarvo::rtsp
+}  // namespace tarvo

@@ -1,27 +1,13 @@
-#include "platform/rtsp/auth.h"
-
-#include <openssl/evp.h>
+#include "platform/auth/auth.h"
 
 #include <cstdio>
 #include <random>
 
-#include "platform/rtsp/base64.h"
-#include "platform/rtsp/text.h"
+#include "platform/auth/base64.h"
+#include "platform/auth/md5.h"
+#include "platform/text.h"
 
-namespace tarvo::rtsp {
-
-std::string md5_hex(std::string_view data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(data.data(), data.size(), digest, &len, EVP_md5(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < len; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
+namespace tarvo::auth {
 
 namespace {
 
@@ -137,4 +123,4 @@ std::string Authenticator::authorization(std::string_view method, std::string_vi
     return out;
 }
 
-}  // namespace tarvo::rtsp
+}  // namespace tarvo::auth

@@ -1,11 +1,12 @@
-// Small text helpers shared by the RTSP and SDP readers.
+// Small text helpers shared by the protocol readers (RTSP, SDP, HTTP
+// authentication).
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tarvo::rtsp {
+namespace tarvo {
 
 std::string_view trim(std::string_view s);  // blanks, tabs, CR, LF
 std::vector<std::string_view> split(std::string_view s, char sep);
@@ -13,4 +14,4 @@ std::vector<std::string_view> split_blank(std::string_view s);  // on runs of bl
 bool iequals(std::string_view a, std::string_view b);
 std::string lower(std::string_view s);
 
-}  // namespace tarvo::rtsp
+}  // namespace tarvo

@@ -1,6 +1,6 @@
-#include "platform/rtsp/base64.h"
+#include "platform/auth/base64.h"
 
-namespace tarvo::rtsp {
+namespace tarvo::auth {
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -61,4 +61,4 @@ std::string base64_encode(std::string_view data) {
     return out;
 }
 
-}  // namespace tarvo::rtsp
+}  // namespace tarvo::auth

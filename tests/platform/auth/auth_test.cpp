@@ -1,8 +1,9 @@
-#include "platform/rtsp/auth.h"
+#include "platform/auth/auth.h"
+#include "platform/auth/md5.h"
 
 #include <gtest/gtest.h>
 
-namespace tarvo::rtsp {
+namespace tarvo::auth {
 namespace {
 
 TEST(Md5, KnownDigests) {
@@ -54,4 +55,4 @@ TEST(Challenge, PicksDigestOverBasicAndSkipsUnknownSchemes) {
 }
 
 }  // namespace
-}  // namespace tarvo::rtsp
+}  // namespace tarvo::auth

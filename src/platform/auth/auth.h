@@ -1,5 +1,7 @@
-// RTSP authentication: Basic and Digest (RFC 2617/7616, MD5 and MD5-sess,
-// with or without qop="auth").
+// HTTP-style authentication shared by the RTSP client and the device HTTP
+// client: Basic and Digest (RFC 2617/7616, MD5 and MD5-sess, with or without
+// qop="auth"). parse_challenge/pick_challenge read WWW-Authenticate values;
+// an Authenticator answers the chosen challenge, request after request.
 #pragma once
 
 #include <optional>
@@ -7,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/rtsp/types.h"
+namespace tarvo::auth {
 
-namespace tarvo::rtsp {
-
-std::string md5_hex(std::string_view data);
+struct Credentials {
+    std::string user;
+    std::string password;
+    bool operator==(const Credentials&) const = default;
+};
 
 struct Challenge {
     enum class Scheme { Basic, Digest } scheme = Scheme::Basic;
@@ -42,4 +46,4 @@ private:
     unsigned nc_ = 0;
 };
 
-}  // namespace tarvo::rtsp
+}  // namespace tarvo::auth
