@@ -1,0 +1,144 @@
+#include "discovery/text.h"
+
+namespace discovery {
+namespace {
+
+bool continuation(std::uint8_t b) { return (b & 0xc0) == 0x80; }
+
+// Length of the well-formed sequence starting at s[i], or 0 with `bad` set
+// to the length of the maximal invalid prefix to replace.
+size_t sequence_at(std::string_view s, size_t i, size_t& bad) {
+    auto at = [&](size_t k) { return static_cast<std::uint8_t>(s[k]); };
+    std::uint8_t b = at(i);
+    if (b < 0x80) return 1;
+    size_t len;
+    std::uint8_t lo = 0x80, hi = 0xbf;  // allowed range of the second byte
+    if (b >= 0xc2 && b <= 0xdf) len = 2;
+    else if (b >= 0xe0 && b <= 0xef) {
+        len = 3;
+        if (b == 0xe0) lo = 0xa0;
+        if (b == 0xed) hi = 0x9f;
+    } else if (b >= 0xf0 && b <= 0xf4) {
+        len = 4;
+        if (b == 0xf0) lo = 0x90;
+        if (b == 0xf4) hi = 0x8f;
+    } else {
+        bad = 1;
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        if (i + k >= s.size()) {
+            bad = k;
+            return 0;
+        }
+        std::uint8_t c = at(i + k);
+        bool ok = k == 1 ? (c >= lo && c <= hi) : continuation(c);
+        if (!ok) {
+            bad = k;
+            return 0;
+        }
+    }
+    return len;
+}
+
+// Decodes the well-formed code point at s[i] of `len` bytes.
+char32_t code_point(std::string_view s, size_t i, size_t len) {
+    auto at = [&](size_t k) { return static_cast<char32_t>(static_cast<std::uint8_t>(s[i + k])); };
+    switch (len) {
+    case 1: return at(0);
+    case 2: return ((at(0) & 0x1f) << 6) | (at(1) & 0x3f);
+    case 3: return ((at(0) & 0x0f) << 12) | ((at(1) & 0x3f) << 6) | (at(2) & 0x3f);
+    default: return ((at(0) & 0x07) << 18) | ((at(1) & 0x3f) << 12) | ((at(2) & 0x3f) << 6) | (at(3) & 0x3f);
+    }
+}
+
+bool white(char32_t c) {
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
+           c == 0x3000;
+}
+
+// Length of the white-space character at s[i], 0 when there is none.
+size_t white_at(std::string_view s, size_t i) {
+    size_t bad = 0;
+    size_t len = sequence_at(s, i, bad);
+    return len && white(code_point(s, i, len)) ? len : 0;
+}
+
+// Length of the character (or invalid byte) at s[i].
+size_t step_at(std::string_view s, size_t i) {
+    size_t bad = 0;
+    size_t len = sequence_at(s, i, bad);
+    return len ? len : bad;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        size_t bad = 0;
+        size_t len = sequence_at(s, i, bad);
+        if (len) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\xef\xbf\xbd";
+            i += bad;
+        }
+    }
+    return out;
+}
+
+std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
+    return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string_view trim(std::string_view s) {
+    size_t begin = 0;
+    while (begin < s.size()) {
+        size_t w = white_at(s, begin);
+        if (!w) break;
+        begin += w;
+    }
+    // The end of the last character that is not white space.
+    size_t end = begin;
+    for (size_t i = begin; i < s.size();) {
+        size_t w = white_at(s, i);
+        size_t step = w ? w : step_at(s, i);
+        if (!w) end = i + step;
+        i += step;
+    }
+    return s.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> split_white(std::string_view s) {
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size();) {
+        size_t w = white_at(s, i);
+        if (w) {
+            if (i > start) pieces.push_back(s.substr(start, i - start));
+            i += w;
+            start = i;
+        } else {
+            i += step_at(s, i);
+        }
+    }
+    if (start < s.size()) pieces.push_back(s.substr(start));
+    return pieces;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace discovery
