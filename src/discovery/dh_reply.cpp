@@ -7,6 +7,7 @@
 #include <boost/json/value.hpp>
 
 #include "discovery/text.h"
+#include "platform/text.h"
 
 namespace discovery {
 
@@ -84,8 +85,7 @@ std::optional<Found> parse_dh(std::span<const std::uint8_t> datagram, std::strin
     Found found;
     found.ip = ip_of(*info, source);
     std::string_view vendor = text_member(members, "Vendor");
-    if (vendor.empty() || equals_ignoring_ascii_case(vendor, "general") ||
-        equals_ignoring_ascii_case(vendor, "private"))
+    if (vendor.empty() || tarvo::iequals(vendor, "general") || tarvo::iequals(vendor, "private"))
         vendor = "Intelbras";
     found.vendor = std::string(vendor);
     for (auto name : {"DeviceType", "DetailType", "MachineName"}) {

@@ -22,7 +22,4 @@ std::string_view trim(std::string_view s);
 // The non-empty pieces of `s` between runs of white space.
 std::vector<std::string_view> split_white(std::string_view s);
 
-// Whether a equals b, ASCII letters compared without regard to case.
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
-
 }  // namespace discovery

@@ -234,8 +234,6 @@ TEST(Text, TrimAndSplitAtUnicodeWhiteSpace) {
     EXPECT_EQ(trim("\xff "), "\xff");
     EXPECT_EQ(split_white(" a  b\tc\n\xe2\x80\x83" "d "), (std::vector<std::string_view>{"a", "b", "c", "d"}));
     EXPECT_TRUE(split_white(" \n ").empty());
-    EXPECT_TRUE(equals_ignoring_ascii_case("GeNeRaL", "general"));
-    EXPECT_FALSE(equals_ignoring_ascii_case("generals", "general"));
 }
 
 }  // namespace
