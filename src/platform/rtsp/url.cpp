@@ -1,6 +1,7 @@
 #include "platform/rtsp/url.h"
 
 #include <boost/url/parse.hpp>
+#include <boost/url/pct_string_view.hpp>
 #include <boost/url/url.hpp>
 
 #include "platform/text.h"
@@ -32,13 +33,39 @@ Result<Target> parse_target(std::string_view text) {
     return t;
 }
 
+namespace {
+
+std::string pct_decoded(std::string_view s) {
+    auto p = boost::urls::make_pct_string_view(s);
+    if (!p) return std::string(s);
+    auto d = p->decode();
+    return std::string(d.begin(), d.end());
+}
+
+}  // namespace
+
+SplitUrl split_userinfo(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    const std::size_t at = url.rfind('@');
+    if (scheme == std::string_view::npos || at == std::string_view::npos || at < scheme + 3)
+        return {std::string(url), std::nullopt};
+    const std::string_view info = url.substr(scheme + 3, at - scheme - 3);
+    const std::size_t colon = info.find(':');
+    Credentials c;
+    c.user = pct_decoded(info.substr(0, colon));
+    if (colon != std::string_view::npos) c.password = pct_decoded(info.substr(colon + 1));
+    std::string rest(url.substr(0, scheme + 3));
+    rest += url.substr(at + 1);
+    return {std::move(rest), std::move(c)};
+}
+
 std::string redact_url(std::string_view url) {
     // Everything up to the last "@" after the scheme goes: user-info always
     // ends there, even when its password holds an unescaped "/" or "?", and
     // a path holding "@" is rare enough to be shortened in a log line.
     std::string out(url);
-    if (auto scheme = out.find("://"); scheme != std::string::npos) {
-        if (auto at = out.rfind('@'); at != std::string::npos && at > scheme) out.erase(scheme + 3, at - scheme - 2);
+    if (out.find("://") != std::string::npos) {
+        out = split_userinfo(url).url;
     } else if (auto at = out.rfind('@'); at != std::string::npos) {
         out.erase(0, at + 1);
     }

@@ -21,6 +21,17 @@ struct Target {
 // Parses an rtsp:// URL. The error's text never contains the URL's user-info.
 Result<Target> parse_target(std::string_view url);
 
+// A URL with its user-info taken out: everything between "://" and the last
+// "@" after it, so a password holding "/", "?" or "@" unescaped is taken
+// whole. The user is the part before the first ":", the password the rest,
+// both percent-decoded (kept as written where an escape is malformed).
+// Without scheme or "@" the URL comes back unchanged, without credentials.
+struct SplitUrl {
+    std::string url;
+    std::optional<Credentials> userinfo;
+};
+SplitUrl split_userinfo(std::string_view url);
+
 // The URL for logs: no user-info, even in a URL that does not parse, and no
 // query (cut at the first "?" once the user-info is gone).
 std::string redact_url(std::string_view url);

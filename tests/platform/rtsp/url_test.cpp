@@ -41,6 +41,33 @@ TEST(Url, RedactedForLogs) {
     for (const auto& [url, want] : cases) EXPECT_EQ(redact_url(url), want) << url;
 }
 
+TEST(Url, UserInfoSplitOff) {
+    struct Case {
+        const char* url;
+        const char* rest;
+        bool has_userinfo;
+        const char* user;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"rtsp://admin:p%40ss@10.0.0.1:554/live?x=1", "rtsp://10.0.0.1:554/live?x=1", true, "admin", "p@ss"},
+        {"rtsp://admin:se/c@ret@10.0.0.1/live", "rtsp://10.0.0.1/live", true, "admin", "se/c@ret"},
+        {"rtsp://admin:a b:c@h/live", "rtsp://h/live", true, "admin", "a b:c"},
+        {"rtsp://admin@h/live", "rtsp://h/live", true, "admin", ""},
+        {"rtsp://u:100%@h/", "rtsp://h/", true, "u", "100%"},  // malformed escape kept as written
+        {"rtsp://h/live", "rtsp://h/live", false, "", ""},
+        {"admin:secret@h/live", "admin:secret@h/live", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        const SplitUrl s = split_userinfo(c.url);
+        EXPECT_EQ(s.url, c.rest) << c.url;
+        ASSERT_EQ(s.userinfo.has_value(), c.has_userinfo) << c.url;
+        if (!s.userinfo) continue;
+        EXPECT_EQ(s.userinfo->user, c.user) << c.url;
+        EXPECT_EQ(s.userinfo->password, c.password) << c.url;
+    }
+}
+
 TEST(Url, ControlResolution) {
     struct Case {
         const char* base;

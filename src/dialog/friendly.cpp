@@ -1,0 +1,55 @@
+#include "dialog/friendly.h"
+
+#include <QString>
+
+namespace dialog {
+
+namespace {
+
+constexpr std::size_t kMaxChars = 140;
+
+// The first `n` characters of a UTF-8 text: it is cut before the lead byte
+// of character n + 1.
+std::string first_chars(std::string text, std::size_t n) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (!continuation && chars++ == n) {
+            text.resize(i);
+            break;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string without_userinfo(std::string_view text) {
+    std::string out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t scheme = text.find("://", from);
+        if (scheme == std::string_view::npos) break;
+        const std::size_t start = scheme + 3;
+        const std::size_t line_end = std::min(text.find('\n', start), text.size());
+        const std::size_t at = text.substr(0, line_end).rfind('@');
+        out.append(text.substr(from, start - from));
+        from = (at != std::string_view::npos && at >= start) ? at + 1 : start;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+std::string friendly(std::string_view message) {
+    const QString lower = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())).toLower();
+    auto has = [&](const char* word) { return lower.contains(QLatin1String(word)); };
+    if (has("401") || has("unauthorized") || has("senha")) return "Usuário ou senha inválidos";
+    if (has("timeout") || has("timed out")) return "Sem resposta da câmera (verifique IP e porta)";
+    if (has("refused")) return "Conexão recusada (porta RTSP incorreta?)";
+
+    std::string_view line = message.substr(0, message.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return first_chars(without_userinfo(line), kMaxChars);
+}
+
+}  // namespace dialog

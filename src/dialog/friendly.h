@@ -1,0 +1,25 @@
+// Error chains turned into one short Portuguese sentence for the dialog's
+// status line.
+//
+//   status = {false, dialog::friendly(error.text())};
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dialog {
+
+// Case-insensitive, first match wins: "401", "unauthorized" or "senha" give
+// "Usuário ou senha inválidos"; "timeout" or "timed out" give "Sem resposta
+// da câmera (verifique IP e porta)"; "refused" gives "Conexão recusada
+// (porta RTSP incorreta?)". Anything else gives the message's first line
+// (a trailing "\r" removed) with the user-info of every URL in it removed,
+// cut to 140 characters.
+std::string friendly(std::string_view message);
+
+// The text with the user-info of every URL in it removed: from each "://"
+// to the last "@" after it on the same line, so a password holding "/",
+// "?", "@" or blanks never shows.
+std::string without_userinfo(std::string_view text);
+
+}  // namespace dialog

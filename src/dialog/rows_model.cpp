@@ -1,0 +1,70 @@
+#include "dialog/rows_model.h"
+
+#include <algorithm>
+
+namespace dialog {
+
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+}  // namespace
+
+int RowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant RowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    const auto i = static_cast<std::size_t>(index.row());
+    const Row& r = rows_[i];
+    switch (role) {
+    case IpRole: return QString::fromStdString(r.found.ip);
+    case TitleRole: return QString::fromStdString(r.found.vendor + " " + r.found.model);
+    case DetailRole: return QString::fromStdString(detail_line(r));
+    case AddressRole: return QString::fromStdString(address_text(r));
+    case TickedRole: return marks_[i].ticked;
+    case KnownRole: return marks_[i].known;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> RowsModel::roleNames() const {
+    return {{IpRole, "ip"},           {TitleRole, "title"},     {DetailRole, "detail"},
+            {AddressRole, "address"}, {TickedRole, "ticked"}, {KnownRole, "known"}};
+}
+
+RowsModel::Marks RowsModel::marks_of(const Row& row, const std::vector<std::string>& selected,
+                                     const std::vector<std::string>& known) {
+    return {contains(selected, row.found.ip), contains(known, row.found.ip)};
+}
+
+void RowsModel::merge(const discovery::Found& reply, const std::vector<std::string>& selected,
+                      const std::vector<std::string>& known) {
+    std::vector<Row> next = rows_;
+    const Merge m = dialog::merge(next, reply);
+    const int at = static_cast<int>(m.index);
+    if (m.inserted) {
+        beginInsertRows({}, at, at);
+        rows_ = std::move(next);
+        marks_.insert(marks_.begin() + at, marks_of(rows_[m.index], selected, known));
+        endInsertRows();
+    } else if (!(next[m.index] == rows_[m.index])) {
+        rows_[m.index] = std::move(next[m.index]);
+        emit dataChanged(index(at), index(at));
+    }
+}
+
+void RowsModel::mark(const std::vector<std::string>& selected, const std::vector<std::string>& known) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Marks now = marks_of(rows_[i], selected, known);
+        if (now == marks_[i]) continue;
+        marks_[i] = now;
+        const QModelIndex at = index(static_cast<int>(i));
+        emit dataChanged(at, at, {TickedRole, KnownRole});
+    }
+}
+
+}  // namespace dialog

@@ -1,0 +1,37 @@
+// Error chains turned into the dialog's status texts.
+#include "dialog/friendly.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Friendly, KnownCausesAndFirstLines) {
+    const std::string long_line(300, 'x');
+    const std::string accented = std::string(139, 'a') + "çã";  // 141 characters, 143 bytes
+    const std::pair<std::string, std::string> cases[] = {
+        {"DESCRIBE: status 401", "Usuário ou senha inválidos"},
+        {"HTTP: UNAUTHORIZED", "Usuário ou senha inválidos"},
+        {"usuário ou senha inválidos", "Usuário ou senha inválidos"},
+        {"timeout no DESCRIBE: deadline has elapsed", "Sem resposta da câmera (verifique IP e porta)"},
+        {"connect: Operation Timed Out", "Sem resposta da câmera (verifique IP e porta)"},
+        {"connect: Connection refused", "Conexão recusada (porta RTSP incorreta?)"},
+        {"timeout: 401", "Usuário ou senha inválidos"},  // the first test wins
+        {"sem stream H.264/H.265\r\nsegunda linha", "sem stream H.264/H.265"},
+        {long_line, std::string(140, 'x')},
+        {accented, std::string(139, 'a') + "ç"},  // cut by characters, not bytes
+        {"\nsegunda", ""},
+        {"", ""},
+    };
+    for (const auto& [message, want] : cases) EXPECT_EQ(dialog::friendly(message), want) << message;
+}
+
+TEST(Friendly, NeverShowsTheUserInfoOfAUrl) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"URL inválida: rtsp://admin:s3cr/et@10.0.0.1/live", "URL inválida: rtsp://10.0.0.1/live"},
+        {"falhou rtsp://u:a b@c@h/x e rtsp://v:w@k/y", "falhou rtsp://k/y"},
+        {"rtsp://h/x sem credenciais", "rtsp://h/x sem credenciais"},
+    };
+    for (const auto& [message, want] : cases) EXPECT_EQ(dialog::friendly(message), want) << message;
+}
+
+}  // namespace
