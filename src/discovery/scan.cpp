@@ -27,11 +27,16 @@ asio::awaitable<void> until(std::chrono::steady_clock::time_point deadline,
 
 }  // namespace
 
-asio::awaitable<void> scan(std::chrono::steady_clock::duration duration, tarvo::async::Sender<Found> found) {
+asio::awaitable<void> run_probes(std::chrono::steady_clock::duration duration, tarvo::async::Sender<Found> found,
+                                 Probe first, Probe second) {
     using namespace asio::experimental::awaitable_operators;
     auto deadline = std::chrono::steady_clock::now() + duration;
-    tarvo::async::Sender<Found> for_dahua = found;
-    co_await (until(deadline, dahua(std::move(for_dahua))) && until(deadline, onvif(std::move(found))));
+    tarvo::async::Sender<Found> for_first = found;
+    co_await (until(deadline, first(std::move(for_first))) && until(deadline, second(std::move(found))));
+}
+
+asio::awaitable<void> scan(std::chrono::steady_clock::duration duration, tarvo::async::Sender<Found> found) {
+    co_return co_await run_probes(duration, std::move(found), dahua, onvif);
 }
 
 }  // namespace discovery

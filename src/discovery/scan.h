@@ -20,9 +20,16 @@
 
 #include "discovery/found.h"
 #include "platform/async/channel.h"
+#include "platform/result.h"
 
 namespace discovery {
 
 boost::asio::awaitable<void> scan(std::chrono::steady_clock::duration duration, tarvo::async::Sender<Found> found);
+
+// What scan does, for any two probes: each gets its own copy of the sender
+// and runs until it ends or the duration from the start has passed.
+using Probe = boost::asio::awaitable<tarvo::Result<void>> (*)(tarvo::async::Sender<Found>);
+boost::asio::awaitable<void> run_probes(std::chrono::steady_clock::duration duration,
+                                        tarvo::async::Sender<Found> found, Probe first, Probe second);
 
 }  // namespace discovery

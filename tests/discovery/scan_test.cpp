@@ -205,6 +205,49 @@ TEST(ScanWithoutNetwork, EndsAfterTheDurationWithNothingFound) {
     EXPECT_TRUE(run.found.empty());
 }
 
+// Probes standing in for the real ones: how one ends never cuts the other short.
+boost::asio::awaitable<tarvo::Result<void>> fails_at_once(tarvo::async::Sender<Found>) {
+    co_return tarvo::Error("no socket");
+}
+
+boost::asio::awaitable<tarvo::Result<void>> finds_then_waits(tarvo::async::Sender<Found> found) {
+    co_await tarvo::async::sleep_for(200ms);
+    found.send({.ip = "10.9.9.9", .vendor = "Late", .source = "ONVIF"});
+    co_await tarvo::async::sleep_for(24h);  // until cancelled
+    co_return tarvo::Result<void>();
+}
+
+TEST(ScanProbes, AFailingProbeLeavesTheOtherItsFullTime) {
+    boost::asio::io_context io;
+    auto work = boost::asio::make_work_guard(io);
+    std::thread worker([&] { io.run(); });
+    const auto duration = 800ms;
+    for (auto [first, second] : {std::pair<Probe, Probe>{fails_at_once, finds_then_waits}, {finds_then_waits, fails_at_once}}) {
+        auto [tx, rx] = tarvo::async::unbounded_channel<Found>();
+        auto start = Clock::now();
+        auto join = tarvo::async::spawn(io.get_executor(), run_probes(duration, std::move(tx), first, second));
+        auto f = rx.recv_blocking_for(20s);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->vendor, "Late");
+        EXPECT_FALSE(rx.recv_blocking_for(20s));
+        EXPECT_TRUE(rx.is_closed());
+        EXPECT_GE(Clock::now() - start, duration);
+        EXPECT_TRUE(join.wait_for(20s).has_value());
+    }
+    work.reset();
+    worker.join();
+}
+
+TEST(ScanProbes, EndsAsSoonAsBothProbesHaveFailed) {
+    boost::asio::io_context io;
+    auto [tx, rx] = tarvo::async::unbounded_channel<Found>();
+    auto join = tarvo::async::spawn(io.get_executor(), run_probes(24h, std::move(tx), fails_at_once, fails_at_once));
+    io.run();  // returns once the scan has ended: nothing waits for the day to pass
+    EXPECT_TRUE(join.is_finished());
+    EXPECT_TRUE(rx.is_closed());
+    EXPECT_FALSE(rx.try_recv());
+}
+
 TEST(ScanOnRuntime, ChannelEndsAfterTheDuration) {
     std::string why;
     if (!tarvo::testing::only_loopback_network(&why))
