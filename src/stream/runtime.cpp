@@ -5,14 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <latch>
 #include <thread>
 
 namespace stream {
 
 Runtime::Runtime() : context_(kWorkers), work_(context_.get_executor()) {
+    // The runtime is handed out only once every worker carries its name.
+    std::latch named(kWorkers);
     for (int i = 0; i < kWorkers; ++i) {
-        std::thread([this] {
+        std::thread([this, &named] {
             pthread_setname_np(pthread_self(), kThreadName);
+            named.count_down();
             for (;;) {
                 try {
                     context_.run();
@@ -27,6 +31,7 @@ Runtime::Runtime() : context_(kWorkers), work_(context_.get_executor()) {
             }
         }).detach();
     }
+    named.wait();
 }
 
 Runtime& runtime() {

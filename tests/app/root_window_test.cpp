@@ -91,15 +91,17 @@ TEST_F(Window, SidebarButtonsHideAndShowIt) {
     ASSERT_TRUE(shown("sidebar-show"));
     // The page fills the window and its header starts 84 px in, with the
     // show button first.
-    EXPECT_EQ(item("main")->width(), window->width());
-    EXPECT_EQ(item("sidebar-show")->mapToScene(QPointF(0, 0)).x(), 84);
+    // (once the layout has caught up with the removal)
+    EXPECT_TRUE(wait_for([&] { return item("main")->width() == window->width(); })) << item("main")->width();
+    EXPECT_TRUE(wait_for([&] { return item("sidebar-show")->mapToScene(QPointF(0, 0)).x() == 84; }))
+        << item("sidebar-show")->mapToScene(QPointF(0, 0)).x();
     save_screen(window, "sidebar-hidden");
 
     click("sidebar-show");
     EXPECT_FALSE(tarvo->store.sidebar_hidden);
     ASSERT_TRUE(wait_for([&] { return shown("sidebar"); }));
     EXPECT_FALSE(item("sidebar-show"));
-    EXPECT_EQ(item("main")->width(), window->width() - 220);
+    EXPECT_TRUE(wait_for([&] { return item("main")->width() == window->width() - 220; })) << item("main")->width();
 }
 
 TEST_F(Window, NavigationItemsOpenAndHighlightTheirPages) {
