@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/result.h"
+#include "support/peer_process.h"
 
 namespace tarvo::testing {
 
@@ -60,20 +61,17 @@ public:
 private:
     explicit RtspServer(RtspServerOptions options);
     tarvo::Result<void> launch();
-    void read_output(int out_fd, int err_fd);
+    void on_line(const std::string& line);
 
     RtspServerOptions options_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    int pid_ = -1;
-    int stdin_fd_ = -1;
-    std::thread reader_;
+    std::unique_ptr<PeerProcess> process_;
     bool ready_ = false;
     bool exited_ = false;
     uint16_t port_ = 0;
     int connections_ = 0;
     int opened_ = 0;
-    std::string stderr_tail_;
 };
 
 // A TCP listener on 127.0.0.1 that accepts connections, reads and discards

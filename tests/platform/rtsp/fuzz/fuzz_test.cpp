@@ -3,8 +3,6 @@
 // Built a second time with AddressSanitizer and UBSan (test_rtsp_fuzz_asan).
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "platform/auth/auth.h"
 #include "platform/auth/base64.h"
 #include "platform/rtsp/bitwriter.h"
@@ -16,45 +14,15 @@
 #include "platform/rtsp/session.h"
 #include "platform/rtsp/sps.h"
 #include "platform/rtsp/url.h"
+#include "support/mutator.h"
 
 namespace tarvo::rtsp {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class Mutator {
-public:
-    explicit Mutator(uint32_t seed) : rng_(seed) {}
-    size_t below(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
-    uint8_t byte() { return static_cast<uint8_t>(below(256)); }
-    Bytes random(size_t max) {
-        Bytes b(below(max + 1));
-        for (auto& x : b) x = byte();
-        return b;
-    }
-    // Flips, inserts, deletes, truncates and splices interesting bytes.
-    Bytes mutate(Bytes b) {
-        static const uint8_t interesting[] = {0, 1, 3, 0x7f, 0x80, 0xff, '$', '\r', '\n', ':', ';', '=', ',', ' '};
-        size_t n = 1 + below(8);
-        for (size_t i = 0; i < n; ++i) {
-            switch (below(6)) {
-            case 0: if (!b.empty()) b[below(b.size())] ^= static_cast<uint8_t>(1u << below(8)); break;
-            case 1: b.insert(b.begin() + below(b.size() + 1), interesting[below(sizeof interesting)]); break;
-            case 2: if (!b.empty()) b.erase(b.begin() + below(b.size())); break;
-            case 3: b.resize(below(b.size() + 1)); break;
-            case 4: if (!b.empty()) b[below(b.size())] = interesting[below(sizeof interesting)]; break;
-            case 5: { auto r = random(16); b.insert(b.begin() + below(b.size() + 1), r.begin(), r.end()); break; }
-            }
-        }
-        return b;
-    }
-
-private:
-    std::mt19937 rng_;
-};
-
-Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
-std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
+using tarvo::testing::bytes_of;
+using tarvo::testing::Mutator;
+using tarvo::testing::text_of;
 
 void check_access_unit(const Bytes& au) {
     ASSERT_LE(au.size(), VideoDepacketizer::kMaxAccessUnit);

@@ -1,0 +1,251 @@
+#include "dahua/http.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "dahua/digest.h"
+#include "platform/async/timeout.h"
+#include "platform/auth/base64.h"
+#include "store/id.h"
+
+namespace dahua {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using asio::awaitable;
+using asio::ip::tcp;
+using tarvo::Error;
+using tarvo::Result;
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+struct Response::Connection {
+    explicit Connection(asio::any_io_executor ex) : stream(std::move(ex)) {
+        parser.body_limit(boost::none);  // callers set their own limits
+    }
+
+    // Gives the next operation what is left of the overall time-out.
+    void arm() {
+        if (deadline) stream.expires_at(*deadline);
+        else stream.expires_never();
+    }
+
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    http::response_parser<http::buffer_body> parser;
+    std::optional<Clock::time_point> deadline;
+};
+
+namespace {
+
+// An I/O failure under the step that had it; beast's own time-out reads as
+// ours ("timeout: deadline has elapsed").
+Error transport(const boost::system::error_code& ec, const char* step) {
+    if (ec == beast::error::timeout) return tarvo::async::deadline_error("timeout").context(step);
+    return Error(ec.message()).context(step);
+}
+
+Error status_error(unsigned status) {
+    std::string text = "status HTTP " + std::to_string(status);
+    auto reason = http::obsolete_reason(http::int_to_status(status));
+    if (http::int_to_status(status) != http::status::unknown) text += " " + std::string(reason);
+    return Error(std::move(text));
+}
+
+// The host as the resolver takes it (without the brackets of an IPv6
+// literal), or none when it could change the request.
+std::optional<std::string> request_host(std::string_view host) {
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        boost::system::error_code ec;
+        auto inner = std::string(host.substr(1, host.size() - 2));
+        (void)asio::ip::make_address_v6(inner, ec);
+        if (ec) return std::nullopt;
+        return inner;
+    }
+    if (host.empty()) return std::nullopt;
+    for (char ch : host) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7f) return std::nullopt;
+        if (std::string_view("/@?#\\:[]").find(ch) != std::string_view::npos) return std::nullopt;
+    }
+    return std::string(host);
+}
+
+awaitable<Result<tcp::resolver::results_type>> resolve(std::string host, std::string port) {
+    tcp::resolver resolver(co_await asio::this_coro::executor);
+    auto [ec, results] = co_await resolver.async_resolve(host, port, use_tuple);
+    if (ec) co_return Error(ec.message()).context("resolução do endereço HTTP");
+    co_return results;
+}
+
+awaitable<Result<void>> connect(Response::Connection& c, const std::string& host, std::uint16_t port) {
+    auto limit = Clock::now() + kConnectTimeout;
+    if (c.deadline) limit = std::min(limit, *c.deadline);
+    c.stream.expires_at(limit);
+    boost::system::error_code ec;
+    auto address = asio::ip::make_address(host, ec);
+    if (!ec) {
+        // An address needs no resolver (whose wait a time-out cannot cut short).
+        auto [cec] = co_await c.stream.async_connect(tcp::endpoint(address, port), use_tuple);
+        if (cec) co_return transport(cec, "conexão HTTP");
+        co_return Result<void>();
+    }
+    auto results = co_await tarvo::async::with_timeout(limit - Clock::now(), resolve(host, std::to_string(port)),
+                                                       "timeout");
+    if (!results) co_return std::move(results).context("conexão HTTP").error();
+    auto [cec, endpoint] = co_await c.stream.async_connect(*results, use_tuple);
+    if (cec) co_return transport(cec, "conexão HTTP");
+    co_return Result<void>();
+}
+
+// One GET on a connection of its own, up to the end of the response's header.
+awaitable<Result<Response>> send(const Device& device, const std::string& host, const std::string& path,
+                                 std::optional<Clock::duration> timeout, std::optional<std::string> authorization) {
+    auto c = std::make_unique<Response::Connection>(co_await asio::this_coro::executor);
+    if (timeout) c->deadline = Clock::now() + *timeout;
+    if (auto r = co_await connect(*c, host, device.http_port); !r) co_return r.error();
+
+    http::request<http::empty_body> request{http::verb::get, path, 11};
+    request.set(http::field::host, device.host + ":" + std::to_string(device.http_port));
+    if (authorization) request.set(http::field::authorization, *authorization);
+    c->arm();
+    auto [wec, written] = co_await http::async_write(c->stream, request, use_tuple);
+    if (wec) co_return transport(wec, "envio HTTP");
+    c->arm();
+    auto [rec, read] = co_await http::async_read_header(c->stream, c->buffer, c->parser, use_tuple);
+    if (rec) co_return transport(rec, "resposta HTTP");
+    co_return Response(std::move(c));
+}
+
+Result<Response> checked(Result<Response> r) {
+    if (r && r->status() >= 400 && r->status() <= 599) return status_error(r->status());
+    return r;
+}
+
+bool printable(std::string_view v) {
+    return std::all_of(v.begin(), v.end(), [](char ch) {
+        auto c = static_cast<unsigned char>(ch);
+        return (c >= 0x20 && c <= 0x7e) || c == '\t';
+    });
+}
+
+bool scheme_is(std::string_view value, std::string_view scheme) {
+    if (value.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(value[i])) != scheme[i]) return false;
+    return true;
+}
+
+// What the 401 offers: its first usable Digest challenge, and whether Basic
+// may be sent (a Basic challenge, or no challenge at all).
+struct Offer {
+    std::optional<std::string> digest;
+    bool basic = false;
+};
+
+Offer offer_of(const std::vector<std::string>& challenges) {
+    Offer offer;
+    for (std::string_view value : challenges) {
+        if (!offer.digest && value.size() >= 6 && printable(value) && scheme_is(value, "digest"))
+            offer.digest = std::string(value);
+        auto scheme = value.substr(0, value.find_first_of(" \t"));
+        if (scheme.size() == 5 && scheme_is(scheme, "basic")) offer.basic = true;
+    }
+    if (challenges.empty()) offer.basic = true;
+    return offer;
+}
+
+}  // namespace
+
+Response::Response(std::unique_ptr<Connection> c) : c_(std::move(c)) {}
+Response::Response(Response&&) noexcept = default;
+Response& Response::operator=(Response&&) noexcept = default;
+Response::~Response() = default;
+
+unsigned Response::status() const { return c_->parser.get().result_int(); }
+
+std::vector<std::string> Response::challenges() const {
+    std::vector<std::string> out;
+    auto [it, end] = c_->parser.get().equal_range(http::field::www_authenticate);
+    for (; it != end; ++it) out.emplace_back(it->value());
+    return out;
+}
+
+awaitable<Result<std::optional<std::string>>> Response::next_chunk() {
+    constexpr std::size_t kPiece = 64 * 1024;
+    auto& c = *c_;
+    std::string piece(kPiece, '\0');
+    for (;;) {
+        if (c.parser.is_done()) co_return std::optional<std::string>();
+        auto& body = c.parser.get().body();
+        body.data = piece.data();
+        body.size = piece.size();
+        c.arm();
+        auto [ec, n] = co_await http::async_read_some(c.stream, c.buffer, c.parser, use_tuple);
+        std::size_t got = piece.size() - body.size;
+        body.data = nullptr;
+        if (ec && ec != http::error::need_buffer) co_return transport(ec, "resposta HTTP");
+        if (got > 0) {
+            piece.resize(got);
+            co_return std::optional<std::string>(std::move(piece));
+        }
+    }
+}
+
+awaitable<Result<std::string>> Response::body(std::size_t limit) {
+    auto too_long = [limit] {
+        return Error("corpo maior que " + std::to_string(limit) + " bytes").context("resposta HTTP");
+    };
+    if (auto length = c_->parser.content_length(); length && *length > limit) co_return too_long();
+    std::string out;
+    for (;;) {
+        auto chunk = co_await next_chunk();
+        if (!chunk) co_return chunk.error();
+        if (!*chunk) co_return out;
+        if (out.size() + (*chunk)->size() > limit) co_return too_long();
+        out += **chunk;
+    }
+}
+
+awaitable<Result<Response>> get(Device device, std::string path, std::optional<Clock::duration> timeout) {
+    auto host = request_host(device.host);
+    if (!host) co_return Error("host com caracteres não permitidos").context("endereço HTTP inválido");
+
+    Offer offer;
+    {
+        auto first = co_await send(device, *host, path, timeout, std::nullopt);
+        if (!first || first->status() != 401) co_return checked(std::move(first));
+        offer = offer_of(first->challenges());
+    }  // the 401's body is not read; its connection closes here
+
+    if (offer.digest) {
+        auto authorization = digest_header(*offer.digest, device.user, device.password, path, store::new_id());
+        if (!authorization) co_return Error(kBadChallenge);
+        auto second = co_await send(device, *host, path, timeout, std::move(authorization));
+        if (second && second->status() == 401) co_return Error(kBadCredentials);
+        co_return checked(std::move(second));
+    }
+    // Basic sends the password in the clear: only to a device that asks for
+    // it, or that names no scheme at all.
+    if (!offer.basic) co_return status_error(401);
+    std::string basic = "Basic " + tarvo::auth::base64_encode(device.user + ":" + device.password);
+    co_return checked(co_await send(device, *host, path, timeout, std::move(basic)));
+}
+
+}  // namespace dahua

@@ -1,0 +1,70 @@
+// GET requests to a device's HTTP CGI interface, answering its 401 once:
+// with Digest (MD5) when the device offers a Digest challenge, with Basic
+// when it offers a Basic one or none; never with a password otherwise.
+// Every call builds its own connection (connect time-out 4 s) and keeps
+// nothing. Runs in a coroutine on any executor (the callers use
+// stream::RUNTIME).
+//
+//   auto r = co_await dahua::get(device, "/cgi-bin/snapshot.cgi?channel=1", std::chrono::seconds(8));
+//   if (!r) return r.error();                    // its text() names the cause chain
+//   auto jpeg = co_await r->body(16 << 20);      // or r->next_chunk() in a loop
+//
+// Error texts callers rely on: "desafio digest inválido" (a Digest
+// challenge without realm or nonce), "usuário ou senha inválidos" (401
+// again after the Digest answer), "status HTTP <code> <reason>" for 4xx and
+// 5xx (a 401 after Basic included), and "timeout" in every time-out.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "dahua/device.h"
+#include "platform/result.h"
+
+namespace dahua {
+
+using Clock = std::chrono::steady_clock;
+
+inline constexpr auto kConnectTimeout = std::chrono::seconds(4);
+inline constexpr const char* kBadChallenge = "desafio digest inválido";
+inline constexpr const char* kBadCredentials = "usuário ou senha inválidos";
+
+// A response whose status is outside 400 to 599, its body not read yet.
+// The overall time-out of its request, if any, still bounds the reads.
+class Response {
+public:
+    struct Connection;
+    explicit Response(std::unique_ptr<Connection> c);
+    Response(Response&&) noexcept;
+    Response& operator=(Response&&) noexcept;
+    ~Response();
+
+    unsigned status() const;
+    // Every WWW-Authenticate value, in order.
+    std::vector<std::string> challenges() const;
+
+    // The whole body (bytes in a string); an error when it is longer than
+    // `limit` bytes, nothing more of it read then.
+    boost::asio::awaitable<tarvo::Result<std::string>> body(std::size_t limit);
+
+    // The body piece by piece as it arrives (never empty); none at its end.
+    boost::asio::awaitable<tarvo::Result<std::optional<std::string>>> next_chunk();
+
+private:
+    std::unique_ptr<Connection> c_;
+};
+
+// GET http://host:http_port<path>. `timeout` bounds each request sent, from
+// connecting until its body has been read; none means no limit. A host that
+// could change the request (blank, control character, "/", "@", "?", "#",
+// "\", or ":" outside brackets) is an error and nothing is sent.
+boost::asio::awaitable<tarvo::Result<Response>> get(Device device, std::string path,
+                                                   std::optional<Clock::duration> timeout);
+
+}  // namespace dahua

@@ -1,0 +1,37 @@
+// Event watchers: one task per device that holds the device's event stream
+// open, turns its motion and detection notices into Events (each with a
+// snapshot and a line in the event log) and sends them to the root view.
+//
+//   auto [tx, rx] = tarvo::async::unbounded_channel<events::Event>();
+//   tarvo::async::AbortHandle h = events::spawn(device, {{1, camera_id}}, tx);
+//   ...
+//   h.abort();   // the only way a watcher ends
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dahua/device.h"
+#include "events/event.h"
+#include "events/event_filter.h"
+#include "platform/async/channel.h"
+#include "platform/async/task.h"
+
+namespace events {
+
+// The watcher's waits. The program uses the defaults; tests shorten them.
+struct WatchTiming {
+    std::chrono::steady_clock::duration read_window = std::chrono::seconds(30);  // without data: reconnect
+    std::chrono::steady_clock::duration pause = std::chrono::seconds(10);        // after every end of a connection
+    std::chrono::steady_clock::duration repeat_window = std::chrono::seconds(15);  // same camera and code skipped
+};
+
+// Starts the device's watcher on stream::RUNTIME and returns its abort
+// handle. Per-event tasks already started outlive an abort.
+tarvo::async::AbortHandle spawn(dahua::Device device, Channels channels, tarvo::async::Sender<Event> sender,
+                                WatchTiming timing = {});
+
+}  // namespace events

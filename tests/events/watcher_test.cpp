@@ -1,0 +1,159 @@
+// Event watchers against the device peer, with the waits shortened: events
+// arrive with their snapshot and log line, repeats are skipped, and every
+// kind of end of a connection is followed by a new one after the pause.
+#include "events/watcher.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/log.h"
+#include "store/temp_home.h"
+#include "support/device_sim.h"
+#include "support/eventually.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using events::Event;
+using tarvo::testing::DeviceSim;
+using tarvo::testing::eventually;
+using testing_support::read_file;
+
+// Connections are left only when a test makes the peer silent, and the
+// repeat window is long enough for a loaded machine to pass commands to the
+// peer within it.
+const events::WatchTiming kShort{.read_window = 30s, .pause = 300ms, .repeat_window = 8s};
+const events::WatchTiming kShortWindow{.read_window = 1500ms, .pause = 300ms, .repeat_window = 8s};
+
+class Watcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto s = DeviceSim::start({.auth = "digest", .password = "s3cret", .heartbeat = 0.3});
+        ASSERT_TRUE(s) << s.error().text();
+        sim = std::move(*s);
+    }
+    void TearDown() override { handle.abort(); }
+
+    void watch(events::Channels channels, events::WatchTiming timing = kShort) {
+        handle = events::spawn({"127.0.0.1", "admin", "s3cret", sim->port()}, std::move(channels), tx, timing);
+        ASSERT_TRUE(sim->wait_streams_opened(1, 15s));
+    }
+
+    std::optional<Event> next() { return rx.recv_blocking_for(15s); }
+
+    testing_support::TempHome home;
+    testing_support::LogCapture log{tarvo::log::events(), "%l %n: %v"};
+    std::unique_ptr<DeviceSim> sim;
+    std::pair<tarvo::async::Sender<Event>, tarvo::async::Receiver<Event>> channel =
+        tarvo::async::unbounded_channel<Event>();
+    tarvo::async::Sender<Event>& tx = channel.first;
+    tarvo::async::Receiver<Event>& rx = channel.second;
+    tarvo::async::AbortHandle handle;
+};
+
+TEST_F(Watcher, AnEventArrivesWithItsSnapshotAndLogLine) {
+    watch({{1, "camA"}, {2, "camB"}});
+    auto before = std::chrono::system_clock::now();
+    sim->event("Code=VideoMotion;action=Start;index=1;data={}");
+    auto e = next();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->camera_id, "camB");
+    EXPECT_EQ(e->code, "VideoMotion");
+    EXPECT_EQ(e->id.size(), 12u);
+    EXPECT_NEAR(static_cast<double>(e->ts),
+                static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count()), 5);
+    ASSERT_TRUE(e->thumb);
+    auto jpeg = read_file(*e->thumb_path());
+    EXPECT_TRUE(jpeg.starts_with("\xff\xd8"));
+    EXPECT_EQ(sim->requests().back().path, "/cgi-bin/snapshot.cgi?channel=2");
+    EXPECT_EQ(events::load(10), std::vector<Event>{*e});
+}
+
+TEST_F(Watcher, ASnapshotThatIsNoPictureOrFailsLeavesTheEventWithoutOne) {
+    watch({{1, "camA"}});
+    for (const char* mode : {"html", "big"}) {
+        sim->snapshot_mode(mode);
+        sim->event(std::string("Code=") + mode + ";action=Pulse;index=0");
+        auto e = next();
+        ASSERT_TRUE(e) << mode;
+        EXPECT_EQ(e->code, mode);
+        EXPECT_FALSE(e->thumb) << mode;
+        EXPECT_FALSE(std::filesystem::exists(*e->thumb_path())) << mode;
+    }
+    EXPECT_EQ(events::load(10).size(), 2u);
+}
+
+TEST_F(Watcher, ARepeatWithinTheWindowIsSkippedAndAcceptedAfterIt) {
+    watch({{1, "camA"}});
+    sim->event("Code=VideoMotion;action=Start;index=0");
+    auto first = next();
+    ASSERT_TRUE(first);
+    auto accepted_at = std::chrono::steady_clock::now();
+    // The repeat comes before the marker on the same stream, so it has been
+    // judged by the time the marker's event arrives.
+    sim->event("Code=VideoMotion;action=Start;index=0");
+    sim->event("Code=Marker;action=Start;index=0");
+    auto marker = next();
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->code, "Marker");
+    EXPECT_FALSE(rx.recv_blocking_for(300ms));  // nothing else on its way
+
+    // After the window the same event is accepted again.
+    ASSERT_TRUE(eventually([&] { return std::chrono::steady_clock::now() - accepted_at > kShort.repeat_window; }, 15s));
+    sim->event("Code=VideoMotion;action=Start;index=0");
+    auto again = next();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->code, "VideoMotion");
+    EXPECT_NE(again->id, first->id);
+}
+
+TEST_F(Watcher, ASilentStreamIsLeftAndRequestedAgainAfterThePause) {
+    watch({{1, "camA"}}, kShortWindow);
+    sim->silent(true);
+    ASSERT_TRUE(sim->wait_streams_opened(2, 15s));
+    EXPECT_EQ(log.lines().front(), "warning tarvo::events: eventos 127.0.0.1: sem heartbeat há 30s: deadline has elapsed");
+}
+
+TEST_F(Watcher, AStreamThatDropsOrEndsIsRequestedAgain) {
+    watch({{1, "camA"}});
+    sim->drop_streams();
+    ASSERT_TRUE(sim->wait_streams_opened(2, 15s));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines()[0].starts_with("warning tarvo::events: eventos 127.0.0.1: resposta HTTP: ")) << log.text();
+
+    // A body that ends is no error: no log line, a new request all the same.
+    sim->end_streams();
+    ASSERT_TRUE(sim->wait_streams_opened(3, 15s));
+    EXPECT_EQ(log.lines().size(), 1u) << log.text();
+    sim->event("Code=VideoMotion;action=Start;index=0");
+    EXPECT_TRUE(next());
+}
+
+TEST_F(Watcher, ARefusedRequestIsLoggedAndRetried) {
+    handle = events::spawn({"127.0.0.1", "admin", "wrong", sim->port()}, {{1, "camA"}}, tx, kShort);
+    EXPECT_TRUE(eventually([&] { return sim->requests().size() >= 4; }, 15s));
+    ASSERT_GE(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0], "warning tarvo::events: eventos 127.0.0.1: usuário ou senha inválidos");
+    EXPECT_EQ(log.text().find("wrong"), std::string::npos);
+}
+
+TEST_F(Watcher, AbortingEndsTheWatcherButNotAnEventAlreadyAccepted) {
+    watch({{1, "camA"}});
+    sim->event("Code=VideoMotion;action=Start;index=0");
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& r : sim->requests())
+            if (r.path.starts_with("/cgi-bin/snapshot.cgi")) return true;
+        return false;
+    }, 15s));
+    handle.abort();
+    EXPECT_TRUE(sim->wait_open_streams(0, 15s));
+    EXPECT_TRUE(next());  // its per-event task still delivers
+    EXPECT_TRUE(log.lines().empty()) << log.text();  // an abort is no failed connection
+    int opened = sim->streams_opened();
+    EXPECT_FALSE(sim->wait_streams_opened(opened + 1, 1s));  // no new request after the pause
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+#!/usr/bin/python3
+"""HTTP device test peer: the CGI paths of an IP camera or recorder.
+
+Serves on 127.0.0.1 (the given port, or a free one), HTTP/1.1:
+  /cgi-bin/snapshot.cgi?channel=N      a JPEG picture per channel (or what
+                                       SNAPSHOT asks for)
+  /cgi-bin/configManager.cgi?...       the text TITLES gave (empty at first)
+  /cgi-bin/eventManager.cgi?...        a long-lived chunked multipart reply:
+                                       a heartbeat part every --heartbeat
+                                       seconds, event parts on EVENT
+Authentication (--auth): "digest" (qop="auth" and an opaque value),
+"digest-noqop", "basic" or "none"; a wrong answer gets 401 again. The
+password comes from the environment variable TARVO_DEVICE_PEER_PASSWORD.
+
+Output lines: "READY <port>" once listening; "REQUEST <auth> <path>" for
+every request (auth: none, basic, digest or wrong); "STREAM OPEN" and
+"STREAM CLOSED" around every event stream; "OK" after every command.
+
+Commands on standard input, one per line (hex arguments carry any bytes):
+  EVENT <hex>           an event part holding the text, on every open stream
+  RAW <hex>             the bytes as one chunk, on every open stream
+  SILENT 1|0            streams send nothing (heartbeats included) / resume
+  END                   end every open stream's body
+  DROP                  close every open stream's connection mid-body
+  TITLES <hex>          the reply of the ChannelTitle request
+  SNAPSHOT <mode>       jpeg, html (an error page under 200), big (one byte
+                        over 16 MiB, with its length) or big-chunked (the same
+                        without a length)
+  CHALLENGES <hex>|-    the WWW-Authenticate values of every 401, one per line
+                        of the decoded text ("-": none at all); answers are
+                        then checked against the first Digest value, in any
+                        letter case, or as Basic
+  SYNC                  nothing (its "OK" follows every line written before it)
+Exits on SIGTERM or when its standard input closes.
+
+Run it with Debian's /usr/bin/python3.
+"""
+
+import argparse
+import base64
+import hashlib
+import os
+import queue
+import secrets
+import socket
+import subprocess
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+BOUNDARY = "myboundary"
+COLOURS = ["red", "green", "blue", "yellow", "cyan", "magenta", "white", "orange"]
+BIG = 16 * 1024 * 1024 + 1
+
+out_lock = threading.Lock()
+
+
+def say(line):
+    with out_lock:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
+
+
+def md5(text):
+    return hashlib.md5(text.encode("utf-8")).hexdigest()
+
+
+def auth_params(value):
+    """name=value and name="value" pairs of an Authorization header."""
+    params = {}
+    i = 0
+    while i < len(value):
+        while i < len(value) and value[i] in " ,\t":
+            i += 1
+        eq = value.find("=", i)
+        if eq < 0:
+            break
+        name = value[i:eq].strip()
+        i = eq + 1
+        if i < len(value) and value[i] == '"':
+            end = value.find('"', i + 1)
+            if end < 0:
+                break
+            params[name] = value[i + 1:end]
+            i = end + 1
+        else:
+            end = value.find(",", i)
+            end = len(value) if end < 0 else end
+            params[name] = value[i:end].strip()
+            i = end
+    return params
+
+
+def challenge_params(value):
+    scheme, _, rest = value.partition(" ")
+    return auth_params(rest)
+
+
+class Device:
+    def __init__(self, args):
+        self.args = args
+        self.lock = threading.Lock()
+        self.streams = []          # queues of the open event streams
+        self.silent = threading.Event()
+        self.titles = b""
+        self.snapshot_mode = "jpeg"
+        self.jpegs = {}
+        self.nonce = secrets.token_hex(16)
+        self.opaque = "0p4qu3" + secrets.token_hex(4)
+        self.raw_challenges = None  # list of WWW-Authenticate values, when set
+
+    def challenges(self):
+        if self.raw_challenges is not None:
+            return self.raw_challenges
+        mode = self.args.auth
+        if mode == "digest":
+            return ['Digest realm="Login to sim", qop="auth", nonce="%s", opaque="%s"'
+                    % (self.nonce, self.opaque)]
+        if mode == "digest-noqop":
+            return ['Digest realm="Login to sim", nonce="%s"' % self.nonce]
+        if mode == "basic":
+            return ['Basic realm="Login to sim"']
+        return []
+
+    def needs_auth(self):
+        return self.raw_challenges is not None or self.args.auth != "none"
+
+    def check(self, header, path):
+        """none, basic, digest (a right answer) or wrong."""
+        if header is None:
+            return "none"
+        scheme, _, rest = header.partition(" ")
+        user, password = self.args.user, self.args.password
+        if scheme == "Basic":
+            if self.raw_challenges is None and self.args.auth != "basic":
+                return "wrong"
+            try:
+                given = base64.b64decode(rest.strip(), validate=True).decode("utf-8")
+            except Exception:
+                return "wrong"
+            return "basic" if given == user + ":" + password else "wrong"
+        if scheme != "Digest" or (self.raw_challenges is None and self.args.auth == "basic"):
+            return "wrong"
+        offered = [c for c in self.challenges() if c[:6].lower() == "digest"]
+        if not offered:
+            return "wrong"
+        challenge = challenge_params(offered[0])
+        p = auth_params(rest)
+        if (p.get("username") != user or p.get("realm") != challenge.get("realm")
+                or p.get("nonce") != challenge.get("nonce") or p.get("uri") != path):
+            return "wrong"
+        ha1 = md5("%s:%s:%s" % (user, challenge.get("realm"), password))
+        ha2 = md5("GET:%s" % path)
+        if "qop" in challenge:
+            if p.get("qop") != "auth" or "nc" not in p or "cnonce" not in p:
+                return "wrong"
+            want = md5("%s:%s:%s:%s:auth:%s" % (ha1, challenge["nonce"], p["nc"], p["cnonce"], ha2))
+        else:
+            if "qop" in p:
+                return "wrong"
+            want = md5("%s:%s:%s" % (ha1, challenge["nonce"], ha2))
+        if "opaque" in challenge and p.get("opaque") != challenge["opaque"]:
+            return "wrong"
+        return "digest" if p.get("response") == want else "wrong"
+
+    def jpeg(self, channel):
+        with self.lock:
+            if channel in self.jpegs:
+                return self.jpegs[channel]
+        colour = COLOURS[(channel - 1) % len(COLOURS)]
+        picture = subprocess.run(
+            ["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=%s:s=320x180" % colour,
+             "-frames:v", "1", "-f", "mjpeg", "-"],
+            check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL).stdout
+        with self.lock:
+            self.jpegs[channel] = picture
+        return picture
+
+    def broadcast(self, item):
+        with self.lock:
+            for q in self.streams:
+                q.put(item)
+
+    def command(self, line):
+        name, _, arg = line.partition(" ")
+        if name == "EVENT":
+            self.broadcast(("part", bytes.fromhex(arg)))
+        elif name == "RAW":
+            self.broadcast(("chunk", bytes.fromhex(arg)))
+        elif name == "SILENT":
+            if arg.strip() == "1":
+                self.silent.set()
+            else:
+                self.silent.clear()
+        elif name == "END":
+            self.broadcast(("end", None))
+        elif name == "DROP":
+            self.broadcast(("drop", None))
+        elif name == "TITLES":
+            self.titles = bytes.fromhex(arg)
+        elif name == "SNAPSHOT":
+            self.snapshot_mode = arg.strip()
+        elif name == "CHALLENGES":
+            arg = arg.strip()
+            if arg == "-":
+                self.raw_challenges = []
+            else:
+                self.raw_challenges = bytes.fromhex(arg).decode("latin-1").split("\n")
+        say("OK")
+
+
+def make_handler(device):
+    class Handler(BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *_):
+            pass
+
+        def do_GET(self):
+            auth = device.check(self.headers.get("Authorization"), self.path)
+            say("REQUEST %s %s" % (auth, self.path))
+            if device.needs_auth() and auth not in ("basic", "digest"):
+                self.send_response(401, "Unauthorized")
+                for value in device.challenges():
+                    self.send_header("WWW-Authenticate", value)
+                body = b"<html><body>401</body></html>"
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
+            url = urlsplit(self.path)
+            query = parse_qs(url.query)
+            if url.path == "/cgi-bin/snapshot.cgi":
+                self.snapshot(int(query.get("channel", ["1"])[0]))
+            elif url.path == "/cgi-bin/configManager.cgi":
+                self.reply(200, "text/plain", device.titles)
+            elif url.path == "/cgi-bin/eventManager.cgi":
+                self.events()
+            else:
+                self.reply(404, "text/html", b"<html><body>404</body></html>")
+
+        def reply(self, status, content_type, body):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def chunk(self, data):
+            self.wfile.write(b"%x\r\n" % len(data) + data + b"\r\n")
+            self.wfile.flush()
+
+        def snapshot(self, channel):
+            mode = device.snapshot_mode
+            if mode == "html":
+                self.reply(200, "text/html", b"<html><body>Erro interno</body></html>")
+            elif mode == "big":
+                self.reply(200, "image/jpeg", b"\xff\xd8" + b"\0" * (BIG - 2))
+            elif mode == "big-chunked":
+                self.send_response(200)
+                self.send_header("Content-Type", "image/jpeg")
+                self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                sent = 0
+                piece = b"\xff\xd8" + b"\0" * (1024 * 1024 - 2)
+                try:
+                    while sent < BIG:
+                        self.chunk(piece)
+                        sent += len(piece)
+                    self.chunk(b"")
+                except OSError:
+                    pass
+            else:
+                self.reply(200, "image/jpeg", device.jpeg(channel))
+
+        def events(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "multipart/x-mixed-replace; boundary=" + BOUNDARY)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.flush()
+            q = queue.Queue()
+            with device.lock:
+                device.streams.append(q)
+            say("STREAM OPEN")
+            try:
+                self.stream(q)
+            except OSError:
+                pass
+            finally:
+                with device.lock:
+                    device.streams.remove(q)
+                say("STREAM CLOSED")
+                self.close_connection = True
+
+        def stream(self, q):
+            while True:
+                try:
+                    kind, data = q.get(timeout=device.args.heartbeat)
+                except queue.Empty:
+                    kind, data = "part", b"Heartbeat"
+                if kind == "end":
+                    self.chunk(b"")
+                    return
+                if kind == "drop":
+                    self.connection.shutdown(socket.SHUT_RDWR)
+                    return
+                if device.silent.is_set():
+                    continue
+                if kind == "part":
+                    data = (b"--" + BOUNDARY.encode() + b"\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n"
+                            % len(data) + data + b"\r\n\r\n")
+                self.chunk(data)
+
+    return Handler
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--auth", choices=("none", "basic", "digest", "digest-noqop"), default="none")
+    p.add_argument("--user", default="admin")
+    p.add_argument("--heartbeat", type=float, default=5.0)
+    args = p.parse_args()
+    args.password = os.environ.get("TARVO_DEVICE_PEER_PASSWORD", "")
+    return args
+
+
+def main():
+    args = parse_args()
+    device = Device(args)
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(device))
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    say("READY %d" % server.server_address[1])
+    for line in sys.stdin:
+        device.command(line.rstrip("\n"))
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
