@@ -12,7 +12,7 @@
 
 #include "platform/result.h"
 #include "platform/rtsp/types.h"
-#include "stream/frame_slot.h"
+#include "stream/types/frame_slot.h"
 
 namespace decoder {
 

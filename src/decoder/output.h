@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "platform/result.h"
-#include "stream/frame_slot.h"
+#include "stream/types/frame_slot.h"
 
 struct SwsContext;
 

@@ -11,7 +11,7 @@
 
 #include "platform/keychain/keychain.h"
 #include "store/records.h"
-#include "stream/stream_spec.h"
+#include "stream/types/stream_spec.h"
 
 namespace store {
 

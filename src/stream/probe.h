@@ -9,7 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "platform/result.h"
-#include "stream/stream_spec.h"
+#include "stream/types/stream_spec.h"
 
 namespace stream {
 

@@ -16,8 +16,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "platform/result.h"
-#include "stream/frame_slot.h"
-#include "stream/stream_spec.h"
+#include "stream/types/frame_slot.h"
+#include "stream/types/stream_spec.h"
 
 namespace stream {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/rtsp/types.h"
-#include "stream/stream_spec.h"
+#include "stream/types/stream_spec.h"
 
 namespace stream {
 

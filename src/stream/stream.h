@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "platform/async/task.h"
-#include "stream/frame_slot.h"
-#include "stream/stream_spec.h"
+#include "stream/types/frame_slot.h"
+#include "stream/types/stream_spec.h"
 
 namespace stream {
 

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "store/records.h"
-#include "stream/frame_slot.h"
+#include "stream/types/frame_slot.h"
 #include "video/geometry.h"
 
 namespace video {

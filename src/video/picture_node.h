@@ -11,7 +11,7 @@
 #include <QRectF>
 #include <QSGNode>
 
-#include "stream/frame.h"
+#include "stream/types/frame.h"
 #include "video/colour.h"
 
 class QQuickWindow;

@@ -20,9 +20,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "store/records.h"
-#include "stream/frame_slot.h"
+#include "stream/types/frame_slot.h"
 #include "stream/stream.h"
-#include "stream/stream_spec.h"
+#include "stream/types/stream_spec.h"
 #include "video/geometry.h"
 #include "video/overlay.h"
 

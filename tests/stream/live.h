@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "stream/frame_slot.h"
+#include "stream/types/frame_slot.h"
 #include "support/eventually.h"
 #include "support/rtsp_fixture.h"
 

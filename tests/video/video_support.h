@@ -18,8 +18,8 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include "stream/frame.h"
-#include "stream/frame_slot.h"
+#include "stream/types/frame.h"
+#include "stream/types/frame_slot.h"
 #include "stream/stream.h"
 #include "video/video_view.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/async/watch.h"
-#include "stream/frame.h"
+#include "stream/types/frame.h"
 
 namespace stream {
 

@@ -1,4 +1,4 @@
-#include "stream/frame_slot.h"
+#include "stream/types/frame_slot.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "stream/frame.h"
+#include "stream/types/frame.h"
 
 #include <new>
 #include <utility>
