@@ -18,7 +18,9 @@
 namespace tarvo::testing {
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(15);
+// Python, GStreamer and the pipeline start in about a second on an idle machine;
+// a loaded one running the whole suite at once may take many times that.
+constexpr auto kStartTimeout = std::chrono::seconds(60);
 // The password reaches the peer through its environment, not its command line.
 constexpr const char* kPasswordVariable = "TARVO_RTSP_PEER_PASSWORD";
 
@@ -112,7 +114,7 @@ Result<void> RtspServer::launch() {
     changed_.wait_for(lock, kStartTimeout, [&] { return ready_ || exited_; });
     if (ready_) return {};
     std::string why = exited_ ? "rtsp test server exited before listening"
-                              : "rtsp test server did not listen within 15 s";
+                              : "rtsp test server did not listen within 60 s";
     lock.unlock();
     std::string tail = process_->stderr_tail();
     stop();

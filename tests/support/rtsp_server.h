@@ -29,7 +29,7 @@ struct RtspServerOptions {
 
 class RtspServer {
 public:
-    // Starts the server and waits (up to 15 s) until it listens.
+    // Starts the server and waits (up to 60 s) until it listens.
     static tarvo::Result<std::unique_ptr<RtspServer>> start(RtspServerOptions options);
     ~RtspServer();  // kills and reaps the process
 
