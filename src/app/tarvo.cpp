@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/recents.h"
+#include "platform/bridge/bridge.h"
 #include "store/data_dir.h"
 
 namespace app {
@@ -17,9 +18,6 @@ Tarvo::Tarvo(store::Store loaded, QObject* parent) : QObject(parent), store(std:
     page = store.dashboards.empty() ? Page::cameras() : Page::dashboards();
     events = events::load(max_events);
 
-    save_timer_.setSingleShot(true);
-    save_timer_.setInterval(save_delay_ms);
-    connect(&save_timer_, &QTimer::timeout, this, [this] { store.save(); });
     init_dashboards();
 }
 
@@ -100,11 +98,13 @@ void Tarvo::finish_edit() {
     redraw();
 }
 
-void Tarvo::schedule_save() { save_timer_.start(); }
+void Tarvo::schedule_save() {
+    save_task = tarvo::bridge::after(this, std::chrono::milliseconds(save_delay_ms), [this] { store.save(); });
+}
 
 void Tarvo::flush_save() {
-    if (!save_timer_.isActive()) return;
-    save_timer_.stop();
+    if (!save_task.pending()) return;
+    save_task.cancel();
     store.save();
 }
 

@@ -17,7 +17,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
-#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,6 +24,7 @@
 #include "app/placement/placement.h"
 #include "app/video_registry.h"
 #include "app/wall_tiles.h"
+#include "platform/bridge/ui_task.h"
 #include "events/event.h"
 #include "store/store.h"
 
@@ -87,7 +87,7 @@ public:
 
     // Writes the store 400 ms after the last of a burst of calls.
     void schedule_save();
-    bool save_pending() const { return save_timer_.isActive(); }
+    bool save_pending() const { return save_task.pending(); }
     // Writes a pending debounced save now; used when the window closes so a
     // change made just before quitting is not lost.
     void flush_save();
@@ -118,6 +118,8 @@ public:
     std::uint64_t unread = 0;
     bool edit_mode = false;
     bool picker_open = false;
+    // The pending debounced save; replacing it cancels the one before.
+    tarvo::bridge::UiTask save_task;
 
     // ---- Dashboards: list page, wall, placement, editing, picker, tile menu
     // (dashboards.cpp).
@@ -284,8 +286,6 @@ signals:
 private:
     // go() without the redraw.
     void open_page(Page target);
-
-    QTimer save_timer_;
 };
 
 }  // namespace app

@@ -1,9 +1,8 @@
 #include "video/video_view.h"
 
-#include <QCoreApplication>
 #include <QJSEngine>
-#include <QMetaObject>
-#include <QPointer>
+
+#include "platform/bridge/bridge.h"
 
 namespace video {
 
@@ -20,21 +19,11 @@ VideoView::VideoView(std::shared_ptr<stream::Stream> stream, store::Quality qual
     pan_.cx = cx;
     pan_.cy = cy;
     if (stream_ && stream_->slot()) {
-        // The slot calls back on the thread that changed it; the wake-up is
-        // handed to the UI thread, at most one at a time per view, and lands
-        // nowhere once the view is gone.
-        QPointer<VideoView> self(this);
-        auto pending = std::make_shared<std::atomic<bool>>(false);
-        wake_ = stream_->slot()->on_change([self, pending](bool) {
-            if (pending->exchange(true)) return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, pending] {
-                    pending->store(false);
-                    if (self) self->refresh();
-                },
-                Qt::QueuedConnection);
-        });
+        // The slot calls back on the thread that changed it: the wake-ups go
+        // to the UI thread, merged while one is on its way, and land nowhere
+        // once the view is gone.
+        wake_ = stream_->slot()->on_change(
+            [wake = tarvo::bridge::waker(this, [this] { refresh(); })](bool) { wake(); });
     }
     refresh();
 }

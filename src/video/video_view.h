@@ -10,7 +10,6 @@
 //   // QML: VideoItem { view: <the VideoView> }
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <optional>
 

@@ -179,14 +179,21 @@ TEST_F(RootView, FinishEditGivesABlankNameADefault) {
 
 TEST_F(RootView, ToggleTwiceQuicklyWritesOnceWithTheOldValue) {
     Tarvo t(store::Store{});
+    QElapsedTimer clock;
+    clock.start();
     t.toggle_sidebar();
     EXPECT_TRUE(t.store.sidebar_hidden);
     QTest::qWait(100);
+    const qint64 second = clock.elapsed();
+    const bool first_went_through = fs::exists(config());  // only when the wait took 400 ms or more
     t.toggle_sidebar();
     EXPECT_FALSE(t.store.sidebar_hidden);
     QTest::qWait(250);
-    EXPECT_FALSE(fs::exists(config()));  // 350 ms after the first change: nothing yet
-    ASSERT_TRUE(wait_for([&] { return fs::exists(config()); }, 3000));
+    // Nothing is written until 400 ms after the second change.
+    if (!first_went_through && clock.elapsed() - second < Tarvo::save_delay_ms) {
+        EXPECT_FALSE(fs::exists(config()));
+    }
+    ASSERT_TRUE(wait_for([&] { return !t.save_pending(); }, 10000));
     EXPECT_NE(config_text().find("\"sidebar_hidden\": false"), std::string::npos) << config_text();
 }
 
@@ -194,15 +201,23 @@ TEST_F(RootView, SaveWaitsForTheEndOfABurst) {
     Tarvo t(store::Store{});
     QElapsedTimer clock;
     clock.start();
+    qint64 last_call = 0;
+    // A save is never written sooner than 400 ms after the call before it;
+    // only a machine too loaded to keep the calls 100 ms apart lets one
+    // through during the burst.
+    auto check_early_write = [&](int call) {
+        if (!fs::exists(config())) return;
+        EXPECT_GE(clock.elapsed() - last_call, Tarvo::save_delay_ms) << "written during the burst, call " << call;
+        fs::remove(config());
+    };
     for (int i = 0; i < 5; ++i) {
+        if (i > 0) check_early_write(i);
+        last_call = clock.elapsed();
         t.schedule_save();
         QTest::qWait(100);
-        EXPECT_FALSE(fs::exists(config())) << "written during the burst, call " << i;
     }
-    // The last call was 100 ms ago: the file comes about 300 ms from now.
-    const qint64 last_call = clock.elapsed() - 100;
-    ASSERT_TRUE(wait_for([&] { return fs::exists(config()); }, 3000));
-    EXPECT_GE(clock.elapsed() - last_call, Tarvo::save_delay_ms - 20);
+    ASSERT_TRUE(wait_for([&] { return fs::exists(config()); }, 10000));
+    EXPECT_GE(clock.elapsed() - last_call, Tarvo::save_delay_ms);
     EXPECT_FALSE(t.save_pending());
 }
 
