@@ -58,9 +58,11 @@ struct State {
     std::vector<std::shared_ptr<spdlog::logger>> loggers;
 };
 
+// Never destroyed, like the loggers: the network runtime's workers run on
+// while static objects are destroyed at exit, and may still log then.
 State& state() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 // Gives a logger the sink, pattern and level the current state asks for.
@@ -130,15 +132,15 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
 }
 
 spdlog::logger& store() {
-    static auto l = logger(kTargets[0]);
+    static spdlog::logger* l = logger(kTargets[0]).get();
     return *l;
 }
 spdlog::logger& stream() {
-    static auto l = logger(kTargets[1]);
+    static spdlog::logger* l = logger(kTargets[1]).get();
     return *l;
 }
 spdlog::logger& events() {
-    static auto l = logger(kTargets[2]);
+    static spdlog::logger* l = logger(kTargets[2]).get();
     return *l;
 }
 
