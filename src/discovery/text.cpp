@@ -1,45 +1,9 @@
 #include "discovery/text.h"
 
+#include "platform/utf8.h"
+
 namespace discovery {
 namespace {
-
-bool continuation(std::uint8_t b) { return (b & 0xc0) == 0x80; }
-
-// Length of the well-formed sequence starting at s[i], or 0 with `bad` set
-// to the length of the maximal invalid prefix to replace.
-size_t sequence_at(std::string_view s, size_t i, size_t& bad) {
-    auto at = [&](size_t k) { return static_cast<std::uint8_t>(s[k]); };
-    std::uint8_t b = at(i);
-    if (b < 0x80) return 1;
-    size_t len;
-    std::uint8_t lo = 0x80, hi = 0xbf;  // allowed range of the second byte
-    if (b >= 0xc2 && b <= 0xdf) len = 2;
-    else if (b >= 0xe0 && b <= 0xef) {
-        len = 3;
-        if (b == 0xe0) lo = 0xa0;
-        if (b == 0xed) hi = 0x9f;
-    } else if (b >= 0xf0 && b <= 0xf4) {
-        len = 4;
-        if (b == 0xf0) lo = 0x90;
-        if (b == 0xf4) hi = 0x8f;
-    } else {
-        bad = 1;
-        return 0;
-    }
-    for (size_t k = 1; k < len; ++k) {
-        if (i + k >= s.size()) {
-            bad = k;
-            return 0;
-        }
-        std::uint8_t c = at(i + k);
-        bool ok = k == 1 ? (c >= lo && c <= hi) : continuation(c);
-        if (!ok) {
-            bad = k;
-            return 0;
-        }
-    }
-    return len;
-}
 
 // Decodes the well-formed code point at s[i] of `len` bytes.
 char32_t code_point(std::string_view s, size_t i, size_t len) {
@@ -60,40 +24,17 @@ bool white(char32_t c) {
 
 // Length of the white-space character at s[i], 0 when there is none.
 size_t white_at(std::string_view s, size_t i) {
-    size_t bad = 0;
-    size_t len = sequence_at(s, i, bad);
+    size_t len = tarvo::utf8_sequence(s, i);
     return len && white(code_point(s, i, len)) ? len : 0;
 }
 
 // Length of the character (or invalid byte) at s[i].
 size_t step_at(std::string_view s, size_t i) {
-    size_t bad = 0;
-    size_t len = sequence_at(s, i, bad);
-    return len ? len : bad;
+    size_t len = tarvo::utf8_sequence(s, i);
+    return len ? len : 1;
 }
 
 }  // namespace
-
-std::string utf8_lossy(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        size_t bad = 0;
-        size_t len = sequence_at(s, i, bad);
-        if (len) {
-            out.append(s.substr(i, len));
-            i += len;
-        } else {
-            out += "\xef\xbf\xbd";
-            i += bad;
-        }
-    }
-    return out;
-}
-
-std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
-    return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
 
 std::string_view trim(std::string_view s) {
     size_t begin = 0;

@@ -1,20 +1,13 @@
-// Text helpers of the reply readers: lossy UTF-8 decoding, and trimming and
-// splitting at Unicode white space (the White_Space property: ASCII blanks
+// Text helpers of the reply readers: trimming and splitting at Unicode
+// white space (the White_Space property: ASCII blanks
 // and controls \t..\r, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
 // U+2029, U+202F, U+205F, U+3000).
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace discovery {
-
-// The bytes read as UTF-8, each maximal invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
-std::string utf8_lossy(std::string_view bytes);
 
 // `s` without white space at either end.
 std::string_view trim(std::string_view s);

@@ -6,6 +6,7 @@
 #include <boost/url/url_view.hpp>
 
 #include "discovery/text.h"
+#include "platform/utf8.h"
 
 namespace discovery {
 namespace {
@@ -60,7 +61,7 @@ std::string form_decode(std::string_view s) {
             bytes += s[i];
         }
     }
-    return utf8_lossy(bytes);
+    return tarvo::utf8_lossy(bytes);
 }
 
 // The explicit port of an http URL: none for an empty port or 80, an error
@@ -120,7 +121,8 @@ std::string pct_decode(std::string_view text) {
 }
 
 std::optional<Found> parse_ws(std::span<const std::uint8_t> datagram, std::string_view source) {
-    std::string text = utf8_lossy(datagram);
+    std::string text =
+        tarvo::utf8_lossy(std::string_view(reinterpret_cast<const char*>(datagram.data()), datagram.size()));
     if (text.find("ProbeMatch") == std::string::npos) return std::nullopt;
     auto xaddrs = tag(text, "XAddrs");
     if (!xaddrs) return std::nullopt;

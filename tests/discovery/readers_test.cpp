@@ -11,6 +11,7 @@
 #include "discovery/ws_probe.h"
 #include "discovery/ws_reply.h"
 #include "peers/discovery_sim.h"
+#include "platform/utf8.h"
 
 namespace discovery {
 namespace {
@@ -224,7 +225,7 @@ TEST(Text, Utf8LossyReplacesEachMaximalInvalidSequence) {
         {"\xf4\x90\x80\x80", fffd + fffd + fffd + fffd},
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(utf8_lossy(in), out) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(tarvo::utf8_lossy(in), out) << in;
 }
 
 TEST(Text, TrimAndSplitAtUnicodeWhiteSpace) {

@@ -1,6 +1,7 @@
 // Deterministic random and mutated input for fuzz tests of readers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -24,16 +25,27 @@ public:
     }
     // Flips, inserts, deletes, truncates and splices interesting bytes.
     Bytes mutate(Bytes b) {
-        static const uint8_t interesting[] = {0, 1, 3, 0x7f, 0x80, 0xff, '$', '\r', '\n', ':', ';', '=', ',', ' '};
+        static const char interesting[] = {0, 1, 3, 0x7f, '\x80', '\xff', '$', '\r', '\n', ':', ';', '=', ',', ' '};
+        return mutate(std::move(b), std::string_view(interesting, sizeof interesting), false);
+    }
+    // The same with the reader's own interesting bytes; `repeats` also
+    // repeats slices of the input (deep nesting, long runs).
+    Bytes mutate(Bytes b, std::string_view interesting, bool repeats) {
+        auto pick = [&] { return static_cast<uint8_t>(interesting[below(interesting.size())]); };
         size_t n = 1 + below(8);
         for (size_t i = 0; i < n; ++i) {
-            switch (below(6)) {
+            switch (below(repeats ? 7 : 6)) {
             case 0: if (!b.empty()) b[below(b.size())] ^= static_cast<uint8_t>(1u << below(8)); break;
-            case 1: b.insert(b.begin() + below(b.size() + 1), interesting[below(sizeof interesting)]); break;
+            case 1: b.insert(b.begin() + below(b.size() + 1), pick()); break;
             case 2: if (!b.empty()) b.erase(b.begin() + below(b.size())); break;
             case 3: b.resize(below(b.size() + 1)); break;
-            case 4: if (!b.empty()) b[below(b.size())] = interesting[below(sizeof interesting)]; break;
+            case 4: if (!b.empty()) b[below(b.size())] = pick(); break;
             case 5: { auto r = random(16); b.insert(b.begin() + below(b.size() + 1), r.begin(), r.end()); break; }
+            case 6: if (!b.empty()) {
+                size_t from = below(b.size()), len = 1 + below(std::min<size_t>(64, b.size() - from));
+                Bytes slice(b.begin() + from, b.begin() + from + len);
+                for (size_t k = below(32); k > 0; --k) b.insert(b.begin() + from, slice.begin(), slice.end());
+            } break;
             }
         }
         return b;
