@@ -14,6 +14,7 @@
 #include "platform/async/pool.h"
 #include "platform/async/timeout.h"
 #include "platform/async/watch.h"
+#include "support/eventually.h"
 
 using namespace std::chrono_literals;
 using tarvo::Result;
@@ -42,8 +43,10 @@ awaitable<Result<std::vector<int>>> meet_all(int n) {
     co_return co_await tarvo::async::with_timeout(30s, tarvo::async::join_all(std::move(ops)), "join_all");
 }
 
-awaitable<void> sleep_long(std::shared_ptr<std::atomic<int>> unwound) {
+awaitable<void> sleep_long(std::shared_ptr<std::atomic<int>> unwound,
+                           std::shared_ptr<std::atomic<int>> started = nullptr) {
     Unwound u{unwound};
+    if (started) ++*started;
     co_await tarvo::async::sleep_for(1h);
 }
 
@@ -60,9 +63,9 @@ awaitable<void> sleeps_and_a_failure(std::shared_ptr<std::atomic<int>> unwound) 
     co_await tarvo::async::join_all(std::move(ops));
 }
 
-awaitable<void> only_sleeps(std::shared_ptr<std::atomic<int>> unwound) {
+awaitable<void> only_sleeps(std::shared_ptr<std::atomic<int>> unwound, std::shared_ptr<std::atomic<int>> started) {
     std::vector<awaitable<void>> ops;
-    for (int i = 0; i < 3; ++i) ops.push_back(sleep_long(unwound));
+    for (int i = 0; i < 3; ++i) ops.push_back(sleep_long(unwound, started));
     co_await tarvo::async::join_all(std::move(ops));
 }
 
@@ -99,8 +102,10 @@ TEST(JoinAll, RunsEveryOperationAtOnceAndKeepsTheOrder) {
 TEST(JoinAll, AbortingTheCallerAbortsTheOperations) {
     Pool pool;
     auto unwound = std::make_shared<std::atomic<int>>(0);
-    auto join = tarvo::async::spawn(pool.executor(), only_sleeps(unwound));
-    std::this_thread::sleep_for(30ms);
+    auto started = std::make_shared<std::atomic<int>>(0);
+    auto join = tarvo::async::spawn(pool.executor(), only_sleeps(unwound, started));
+    // Aborted while every operation runs (one never started would not unwind).
+    ASSERT_TRUE(tarvo::testing::eventually([&] { return started->load() == 3; }, 10s));
     join.abort();
     auto j = join.wait_for(10s);
     ASSERT_TRUE(j.has_value());
