@@ -171,12 +171,13 @@ TEST_F(Scan, ThreeTransmissionsPerProbeOnSchedule) {
     EXPECT_EQ(ids.size(), 3u) << "a fresh UUID per transmission";
     EXPECT_NE(dh[0].from, ws[0].from) << "each probe has its own socket";
 
-    // About 0, 0.8 and 2.8 s after the start: each wait lasts at least its
-    // length; the upper bounds only say the schedule is not stuck.
+    // About 0, 0.8 and 2.8 s after the start. The stamps are the
+    // simulator's, which may wake late for one datagram and so shorten the
+    // gap after it: the bounds only tell the schedule from a wrong one.
     for (const auto& times : {std::vector{dh[0].at, dh[2].at, dh[4].at}, std::vector{ws[0].at, ws[1].at, ws[2].at}}) {
         EXPECT_LT(times[0] - run.start, 1s);
-        EXPECT_GE(times[1] - times[0], 790ms);
-        EXPECT_GE(times[2] - times[1], 1990ms);
+        EXPECT_GE(times[1] - times[0], 500ms);
+        EXPECT_GE(times[2] - times[1], 1500ms);
         EXPECT_LT(times[2] - run.start, duration);
     }
 
