@@ -32,8 +32,11 @@ class Keychain {
 public:
     virtual ~Keychain() = default;
 
+    // kItemNotFound means the item really does not exist: while a keyring
+    // that could hold it stays locked, the answer is a failure instead.
     virtual ReadResult read(std::string_view service, std::string_view account) = 0;
-    // Adds the item, or replaces the data of the existing one.
+    // Adds the item, or replaces the data of the existing one; never adds a
+    // second item beside one hidden in a locked keyring.
     virtual Status write(std::string_view service, std::string_view account, std::string_view data) = 0;
     virtual Status remove(std::string_view service, std::string_view account) = 0;
 };

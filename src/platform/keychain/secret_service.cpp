@@ -63,8 +63,7 @@ SecretService* service_proxy(Status& st) {
     return svc;
 }
 
-// Every item matching the attributes, locked ones included.
-GList* search(SecretService* svc, const Attributes& attrs, Status& st) {
+GList* search_once(SecretService* svc, const Attributes& attrs, Status& st) {
     GError* error = nullptr;
     GList* items = secret_service_search_sync(svc, schema(), attrs.get(), SECRET_SEARCH_ALL, nullptr, &error);
     if (error) st = failure(error);
@@ -72,6 +71,45 @@ GList* search(SecretService* svc, const Attributes& attrs, Status& st) {
 }
 
 void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
+
+// Unlocks every locked collection; the service may ask the user. True when
+// one was locked and all are unlocked now; false with `st` unchanged when
+// none was locked, and false with `st` set when one stays locked.
+bool unlock_collections(SecretService* svc, Status& st) {
+    GError* error = nullptr;
+    if (!secret_service_load_collections_sync(svc, nullptr, &error)) {
+        st = failure(error);
+        return false;
+    }
+    GList* collections = secret_service_get_collections(svc);
+    GList* locked = nullptr;
+    for (GList* l = collections; l; l = l->next)
+        if (secret_collection_get_locked(static_cast<SecretCollection*>(l->data))) locked = g_list_append(locked, l->data);
+    bool unlocked_all = false;
+    if (locked) {
+        GList* unlocked = nullptr;
+        secret_service_unlock_sync(svc, locked, nullptr, &unlocked, &error);
+        if (error) st = failure(error);
+        else if (g_list_length(unlocked) < g_list_length(locked)) st = locked_status();
+        else unlocked_all = true;
+        g_list_free_full(unlocked, g_object_unref);
+        g_list_free(locked);
+    }
+    free_items(collections);
+    return unlocked_all;
+}
+
+// Every item matching the attributes, locked ones included. A collection
+// that is locked may hide its items from a search (a keyring loaded from
+// disk while locked shows none), so an empty answer counts only once no
+// collection is locked: locked ones are unlocked and searched again, and
+// when that fails `st` says the keyring is locked.
+GList* search(SecretService* svc, const Attributes& attrs, Status& st) {
+    GList* items = search_once(svc, attrs, st);
+    if (items || !st.ok()) return items;
+    if (!unlock_collections(svc, st)) return nullptr;
+    return search_once(svc, attrs, st);
+}
 
 // The first of the items that is unlocked, or that the service unlocks when
 // asked (it may prompt the user). Null with `st` set when none can be had: a

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include "support/eventually.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -96,6 +98,40 @@ inline ::testing::AssertionResult lock_keyring() {
         g_error_free(error);
         return ::testing::AssertionFailure() << why;
     }
+    return ::testing::AssertionSuccess();
+}
+
+// Replaces the session's keyring daemon by a new one that loads the keyring
+// from disk: locked, as after a restart, unless `unlock` (the keyring's
+// password is empty). The process's Secret Service connection is dropped
+// first; the next call connects to the new daemon. Use on a private keyring.
+inline ::testing::AssertionResult restart_keyring(bool unlock) {
+    secret_service_disconnect();
+    const char* command = unlock ? "printf '\\n' | gnome-keyring-daemon --replace --unlock --components=secrets "
+                                   "--daemonize >/dev/null 2>&1"
+                                 : "gnome-keyring-daemon --replace --components=secrets --daemonize "
+                                   "</dev/null >/dev/null 2>&1";
+    if (std::system(command) != 0) return ::testing::AssertionFailure() << "cannot restart gnome-keyring-daemon";
+    // The new daemon is ready once it shows the login keyring in the state asked for.
+    bool ready = tarvo::testing::eventually(
+        [&] {
+            SecretService* svc = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, nullptr);
+            if (!svc) return false;
+            bool found = false;
+            GList* collections = secret_service_get_collections(svc);
+            for (GList* l = collections; l; l = l->next) {
+                auto* c = static_cast<SecretCollection*>(l->data);
+                const char* path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(c));
+                if (std::string_view(path).ends_with("/login") && secret_collection_get_locked(c) == !unlock)
+                    found = true;
+            }
+            g_list_free_full(collections, g_object_unref);
+            g_object_unref(svc);
+            if (!found) secret_service_disconnect();
+            return found;
+        },
+        std::chrono::seconds(60));
+    if (!ready) return ::testing::AssertionFailure() << "the restarted keyring daemon did not show its login keyring";
     return ::testing::AssertionSuccess();
 }
 

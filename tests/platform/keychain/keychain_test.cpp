@@ -99,3 +99,27 @@ TEST(KeychainUnavailable, LockedKeyringIsAFailureNotAbsence) {
     EXPECT_FALSE(w.ok());
     EXPECT_FALSE(w.not_found());
 }
+
+// A keyring loaded from disk while locked shows no items to a search at all:
+// the layer must still not answer "not found", and must not write a second
+// item beside the hidden one.
+TEST(KeychainUnavailable, KeyringLoadedLockedIsAFailureNotAbsence) {
+    if (testing_support::ran_in_private_keyring("tarvo-loaded-locked")) return;
+    ASSERT_TRUE(kc::secret_service()->write(kService, "hidden", "pw").ok());
+    ASSERT_TRUE(testing_support::restart_keyring(false));
+
+    auto keys = kc::secret_service();
+    kc::ReadResult r = keys->read(kService, "hidden");
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_FALSE(r.status.not_found()) << r.status.message;
+    EXPECT_FALSE(r.status.message.empty());
+    EXPECT_FALSE(keys->write(kService, "hidden", "new").ok());
+    kc::ReadResult absent = keys->read(kService, "never-written");
+    EXPECT_FALSE(absent.status.not_found()) << "an item may hide in the locked keyring";
+
+    ASSERT_TRUE(testing_support::restart_keyring(true));
+    r = keys->read(kService, "hidden");
+    ASSERT_TRUE(r.status.ok()) << r.status.message;
+    EXPECT_EQ(r.data, "pw");
+    EXPECT_TRUE(keys->read(kService, "never-written").status.not_found());
+}
