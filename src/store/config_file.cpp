@@ -45,21 +45,27 @@ bool write_synced(const fs::path& path, std::string_view text) {
 Store Store::load() { return load(tarvo::keychain::secret_service()); }
 
 Store Store::load(std::shared_ptr<tarvo::keychain::Keychain> keychain) {
+    Store s = load_file(std::move(keychain));
+    std::vector<std::string> ids;
+    for (const Camera& c : s.cameras) ids.push_back(c.id);
+    s.take_vault(read_vault(*s.keychain(), ids));
+    return s;
+}
+
+Store Store::load_file(std::shared_ptr<tarvo::keychain::Keychain> keychain) {
     fs::path path = data_dir() / "config.json";
     Store s;
-    bool unreadable = false;
     if (std::optional<std::string> text = read_file(path)) {
         auto parsed = json::parse_store(*text);
         if (parsed) s = std::move(*parsed);
-        else unreadable = true;
-    } else {
+        else s.bad_config_ = parsed.error().text();
+    } else if (regular_file(path)) {
         // A file that exists but cannot be read is kept aside like one that
         // does not parse: the next save must not destroy it.
-        unreadable = regular_file(path);
+        s.bad_config_ = "leitura falhou";
     }
     s.keychain_ = std::move(keychain);
-    s.keep_bad_config_ = unreadable;
-    s.load_vault();
+    s.vault_state_ = VaultState::pending;
     return s;
 }
 
@@ -68,12 +74,18 @@ void Store::save() {
     fs::path path = dir / "config.json";
     fs::path tmp = dir / "config.json.tmp";
     std::string text = json::store_text(*this);
-    if (keep_bad_config_) {
-        if (std::rename(path.c_str(), (dir / "config.json.bad").c_str()) != 0 && errno != ENOENT) {
-            tarvo::log::store().error("falha ao salvar {}", path.string());
-            return;
+    if (bad_config_) {
+        fs::path bad = dir / "config.json.bad";
+        if (std::rename(path.c_str(), bad.c_str()) != 0) {
+            if (errno != ENOENT) {
+                tarvo::log::store().error("falha ao salvar {}", path.string());
+                return;
+            }
+        } else {
+            tarvo::log::store().warn("{} ilegível ({}): guardado como {}", path.string(), *bad_config_,
+                                     bad.string());
         }
-        keep_bad_config_ = false;
+        bad_config_.reset();
     }
     if (!write_synced(tmp, text) || std::rename(tmp.c_str(), path.c_str()) != 0) {
         tarvo::log::store().error("falha ao salvar {}", path.string());

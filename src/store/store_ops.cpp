@@ -15,11 +15,7 @@ void Store::remove_camera(std::string_view id) {
     for (Dashboard& d : dashboards)
         std::erase_if(d.tiles, [&](const Tile& t) { return t.camera_id == id; });
     std::erase(recents, id);
-    auto it = vault.find(std::string(id));
-    if (it != vault.end()) {
-        vault.erase(it);
-        store_vault();
-    }
+    forget_password(std::string(id));
 }
 
 std::optional<stream::StreamSpec> Store::spec(std::string_view id, Quality q) const {

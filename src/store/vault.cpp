@@ -2,9 +2,9 @@
 // password, and the move of the older per-camera items into it.
 #include <boost/json/value.hpp>
 
-#include "platform/log.h"
 #include "platform/json/parse.h"
 #include "platform/json/writer.h"
+#include "platform/log.h"
 #include "store/store.h"
 
 namespace store {
@@ -13,15 +13,15 @@ namespace {
 namespace bj = boost::json;
 namespace kc = tarvo::keychain;
 
-std::optional<std::map<std::string, std::string>> parse_vault(std::string_view text) {
+tarvo::Result<std::map<std::string, std::string>> parse_vault(std::string_view text) {
     auto v = tarvo::json::parse_strict(text);
-    if (!v) return std::nullopt;
+    if (!v) return v.error();
     const bj::object* o = v->if_object();
-    if (!o) return std::nullopt;
+    if (!o) return tarvo::Error("expected an object");
     std::map<std::string, std::string> out;
     for (const auto& m : *o) {
         const bj::string* s = m.value().if_string();
-        if (!s) return std::nullopt;
+        if (!s) return tarvo::Error("expected a string").context("\"" + std::string(m.key()) + "\"");
         out[std::string(m.key())] = std::string(s->data(), s->size());
     }
     return out;
@@ -38,51 +38,106 @@ std::string vault_text(const std::map<std::string, std::string>& vault) {
     return w.take();
 }
 
-}  // namespace
-
-kc::Keychain& Store::keychain() const {
-    if (!keychain_) const_cast<Store*>(this)->keychain_ = kc::secret_service();
-    return *keychain_;
+// "keychain: {}" with the Secret Service's text, or the code's number.
+std::string keychain_message(const kc::Status& st) {
+    return "keychain: " + (st.message.empty() ? std::to_string(st.code) : st.message);
 }
 
-void Store::load_vault() {
-    kc::ReadResult item = keychain().read(kVaultService, kVaultAccount);
+}  // namespace
+
+VaultRead read_vault(kc::Keychain& keychain, const std::vector<std::string>& camera_ids,
+                     const std::atomic<bool>* abandoned) {
+    VaultRead out;
+    auto error = [&](std::string text) { out.log.push_back({spdlog::level::err, std::move(text)}); };
+
+    kc::ReadResult item = keychain.read(kVaultService, kVaultAccount);
     if (item.status.ok()) {
-        if (auto parsed = parse_vault(item.data)) vault = std::move(*parsed);
-        return;
+        auto parsed = parse_vault(item.data);
+        if (parsed) {
+            out.vault = std::move(*parsed);
+        } else {
+            // Rewriting the item would destroy every password it holds.
+            out.available = false;
+            error("keychain: o item " + std::string(kVaultService) + "/" + std::string(kVaultAccount) +
+                  " não é um objeto JSON de textos (" + parsed.error().text() +
+                  "); as senhas ficam só na memória nesta execução");
+        }
+        return out;
     }
     if (!item.status.not_found()) {
         // The stored vault exists but cannot be had now (no Secret Service,
-        // locked keyring): keep passwords in memory only for this run, so the
+        // locked keyring): passwords stay in memory only for this run, so the
         // item is never replaced by what little this run knows.
-        vault_available_ = false;
-        tarvo::log::store().error("keychain: {}", item.status.message);
-        return;
+        out.available = false;
+        error(keychain_message(item.status));
+        return out;
     }
-    if (cameras.empty()) return;
+
+    if (camera_ids.empty()) return out;
     std::vector<std::string> moved;
-    for (const Camera& c : cameras) {
-        kc::ReadResult older = keychain().read(kOlderService, c.id);
+    for (const std::string& id : camera_ids) {
+        kc::ReadResult older = keychain.read(kOlderService, id);
         if (!older.status.ok()) continue;
-        vault[c.id] = tarvo::json::is_valid_utf8(older.data) ? older.data : std::string();
-        moved.push_back(c.id);
+        if (!tarvo::json::is_valid_utf8(older.data)) {
+            out.log.push_back({spdlog::level::warn, "keychain: a senha antiga da câmera " + id +
+                                                        " não é texto UTF-8; o item " + std::string(kOlderService) +
+                                                        "/" + id + " fica no chaveiro, fora do cofre"});
+            continue;
+        }
+        out.vault[id] = std::move(older.data);
+        moved.push_back(id);
+    }
+    if (abandoned && abandoned->load()) return out;
+    kc::Status written = keychain.write(kVaultService, kVaultAccount, vault_text(out.vault));
+    if (!written.ok()) {
+        error(keychain_message(written));
+        return out;
     }
     // The older items go only once the vault item holds their passwords.
-    if (!write_vault()) return;
-    for (const std::string& id : moved) (void)keychain().remove(kOlderService, id);
+    for (const std::string& id : moved) (void)keychain.remove(kOlderService, id);
+    return out;
+}
+
+const std::shared_ptr<kc::Keychain>& Store::keychain() const {
+    if (!keychain_) const_cast<Store*>(this)->keychain_ = kc::secret_service();
+    return keychain_;
+}
+
+tarvo::async::awaitable<VaultRead> Store::vault_reader(std::chrono::steady_clock::duration deadline) const {
+    std::vector<std::string> ids;
+    for (const Camera& c : cameras) ids.push_back(c.id);
+    return read_vault_within(keychain(), std::move(ids), deadline);
+}
+
+void Store::take_vault(VaultRead read) {
+    if (!vault_pending()) return;
+    for (const VaultRead::Message& m : read.log) tarvo::log::store().log(m.level, "{}", m.text);
+    vault_state_ = read.available ? VaultState::available : VaultState::unavailable;
+    vault = std::move(read.vault);
+    bool changed = false;
+    for (auto& [id, password] : vault_edits_) {
+        if (password) {
+            vault[id] = std::move(*password);
+            changed = true;
+        } else {
+            changed = vault.erase(id) > 0 || changed;
+        }
+    }
+    vault_edits_.clear();
+    if (changed) store_vault();
 }
 
 bool Store::write_vault() const {
-    kc::Status st = keychain().write(kVaultService, kVaultAccount, vault_text(vault));
+    kc::Status st = keychain()->write(kVaultService, kVaultAccount, vault_text(vault));
     if (!st.ok()) {
-        tarvo::log::store().error("keychain: {}", st.message.empty() ? std::to_string(st.code) : st.message);
+        tarvo::log::store().error("{}", keychain_message(st));
         return false;
     }
     return true;
 }
 
 void Store::store_vault() const {
-    if (!vault_available_) return;
+    if (!vault_available()) return;
     (void)write_vault();
 }
 
@@ -92,8 +147,14 @@ std::string Store::password(std::string_view id) const {
 }
 
 void Store::set_password(std::string id, std::string password) {
+    if (vault_pending()) vault_edits_[id] = password;
     vault[std::move(id)] = std::move(password);
     store_vault();
+}
+
+void Store::forget_password(const std::string& id) {
+    if (vault_pending()) vault_edits_[id] = std::nullopt;
+    if (vault.erase(id) > 0) store_vault();
 }
 
 }  // namespace store

@@ -1,12 +1,18 @@
 // The vault's handling of keychain failures, on a keychain that can be made
 // to fail at will. The same paths run against the real Secret Service in
 // tests/store/vault.
+#include <future>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "store/fake_keychain.h"
 #include "store/records_json.h"
 #include "store/store.h"
 #include "store/temp_home.h"
+#include "store/vault_read.h"
+#include "support/eventually.h"
 
 namespace kc = tarvo::keychain;
 using testing_support::FakeKeychain;
@@ -101,4 +107,104 @@ TEST_F(StoreVaultFailures, PasswordsNeverReachTheConfigFile) {
     s.set_password("c1", "hunter2-segredo");
     s.save();
     EXPECT_EQ(testing_support::read_file(home.data() / "config.json").find("hunter2"), std::string::npos);
+}
+
+// Passwords set and cameras removed while the vault is still being read are
+// applied over what the read finds, and written once.
+TEST_F(StoreVaultFailures, ChangesWhileThePendingVaultIsReadAreKept) {
+    testing_support::write_config(home.data(), {"c1", "c2", "c3"});
+    keys->items[{"app.tarvo", "cameras"}] = R"({"c1":"one","c2":"two"})";
+    store::Store s = store::Store::load_file(keys);
+    EXPECT_TRUE(s.vault_pending());
+    s.set_password("c3", "three");
+    s.set_password("c2", "new two");
+    s.remove_camera("c1");
+    EXPECT_TRUE(keys->calls.empty()) << "nothing touches the keychain while the read is pending";
+
+    s.take_vault(store::read_vault(*keys, {"c2", "c3"}));
+    EXPECT_FALSE(s.vault_pending());
+    EXPECT_TRUE(s.vault_available());
+    std::map<std::string, std::string> want{{"c2", "new two"}, {"c3", "three"}};
+    EXPECT_EQ(s.vault, want);
+    EXPECT_EQ(keys->count("write"), 1u);
+    EXPECT_EQ((keys->items[{"app.tarvo", "cameras"}]), R"({"c2":"new two","c3":"three"})");
+
+    // Without changes meanwhile, settling writes nothing.
+    store::Store quiet = store::Store::load_file(keys);
+    quiet.take_vault(store::read_vault(*keys, {}));
+    EXPECT_EQ(quiet.vault, want);
+    EXPECT_EQ(keys->count("write"), 1u);
+}
+
+TEST_F(StoreVaultFailures, ChangesWhileThePendingVaultFailsStayInMemory) {
+    keys->items[{"app.tarvo", "cameras"}] = R"({"c1":"one"})";
+    keys->read_failure = kc::Status{kc::kInteractionNotAllowed, "Cannot unlock the keyring"};
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s = store::Store::load_file(keys);
+    s.set_password("c2", "typed");
+    s.take_vault(store::read_vault(*keys, {}));
+    EXPECT_FALSE(s.vault_available());
+    EXPECT_EQ(s.vault, (std::map<std::string, std::string>{{"c2", "typed"}}));
+    EXPECT_EQ(keys->count("write"), 0u);
+    EXPECT_EQ(log.text(), "error tarvo::store: keychain: Cannot unlock the keyring\n");
+}
+
+namespace {
+
+// A keychain whose every call waits until the test opens the gate, as a
+// secret store that does not answer.
+class GatedKeychain : public FakeKeychain {
+public:
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+
+    kc::ReadResult read(std::string_view service, std::string_view account) override {
+        opened.wait();
+        return FakeKeychain::read(service, account);
+    }
+};
+
+store::VaultRead read_within(std::shared_ptr<kc::Keychain> keys, std::vector<std::string> ids,
+                                  std::chrono::milliseconds deadline) {
+    boost::asio::io_context io;
+    std::optional<store::VaultRead> out;
+    boost::asio::co_spawn(io, store::read_vault_within(std::move(keys), std::move(ids), deadline),
+                          [&](std::exception_ptr, store::VaultRead r) { out = std::move(r); });
+    io.run();
+    return std::move(*out);
+}
+
+}  // namespace
+
+TEST_F(StoreVaultFailures, SecretStoreNotAnsweringInTimeIsUnavailableAndWritesNothingLater) {
+    auto gated = std::make_shared<GatedKeychain>();
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s = store::Store::load_file(gated);
+    s.set_password("c1", "typed while waiting");
+    s.take_vault(read_within(gated, {"c1"}, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(s.vault_available());
+    EXPECT_EQ(s.password("c1"), "typed while waiting");
+    EXPECT_EQ(log.text(), "error tarvo::store: keychain: o serviço de segredos não respondeu em 200 ms: deadline "
+                          "has elapsed; as senhas ficam só na memória nesta execução\n");
+
+    // The store answers late that there is no vault item: the abandoned read
+    // must not move the older item into a new one.
+    gated->items[{"app.tarvo.camera", "c1"}] = "older";
+    gated->gate.set_value();
+    ASSERT_TRUE(tarvo::testing::eventually([&] { return gated.use_count() == 2; }, std::chrono::seconds(60)))
+        << "the reading thread ends";
+    EXPECT_EQ(gated->count("write"), 0u);
+    EXPECT_EQ(gated->count("remove"), 0u);
+    s.set_password("c1", "again");
+    EXPECT_EQ(gated->count("write"), 0u);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(StoreVaultFailures, SecretStoreAnsweringInTimeGivesItsVault) {
+    keys->items[{"app.tarvo.camera", "c1"}] = "older";
+    store::Store s = store::Store::load_file(keys);
+    s.take_vault(read_within(keys, {"c1"}, std::chrono::seconds(60)));
+    EXPECT_TRUE(s.vault_available());
+    EXPECT_EQ(s.password("c1"), "older");
+    EXPECT_EQ((keys->items[{"app.tarvo", "cameras"}]), R"({"c1":"older"})");
 }

@@ -110,6 +110,7 @@ bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '
 
 tarvo::Result<boost::json::value> parse_strict(std::string_view text) {
     bj::parse_options opt;  // no comments, no trailing commas, valid UTF-8 only
+    opt.max_depth = kMaxDepth;
     bj::basic_parser<Builder> p(opt);
     bj::error_code ec;
     std::size_t n = p.write_some(false, text.data(), text.size(), ec);

@@ -105,13 +105,41 @@ inline ::testing::AssertionResult lock_keyring() {
 // from disk: locked, as after a restart, unless `unlock` (the keyring's
 // password is empty). The process's Secret Service connection is dropped
 // first; the next call connects to the new daemon. Use on a private keyring.
+// The unique bus name owning the Secret Service's name, or "" when none.
+// Asks the bus itself, so it never starts a daemon.
+inline std::string secret_service_owner() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return {};
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+        g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        nullptr);
+    g_object_unref(bus);
+    if (!reply) return {};
+    const gchar* name = nullptr;
+    g_variant_get(reply, "(&s)", &name);
+    std::string out = name ? name : "";
+    g_variant_unref(reply);
+    return out;
+}
+
 inline ::testing::AssertionResult restart_keyring(bool unlock) {
     secret_service_disconnect();
+    const std::string old_owner = secret_service_owner();
     const char* command = unlock ? "printf '\\n' | gnome-keyring-daemon --replace --unlock --components=secrets "
                                    "--daemonize >/dev/null 2>&1"
                                  : "gnome-keyring-daemon --replace --components=secrets --daemonize "
                                    "</dev/null >/dev/null 2>&1";
     if (std::system(command) != 0) return ::testing::AssertionFailure() << "cannot restart gnome-keyring-daemon";
+    // No Secret Service call may go out while the name has no owner: the bus
+    // would start another daemon, one that outlives the session.
+    bool replaced = tarvo::testing::eventually(
+        [&] {
+            std::string owner = secret_service_owner();
+            return !owner.empty() && owner != old_owner;
+        },
+        std::chrono::seconds(60));
+    if (!replaced) return ::testing::AssertionFailure() << "no new keyring daemon took the Secret Service's name";
     // The new daemon is ready once it shows the login keyring in the state asked for.
     bool ready = tarvo::testing::eventually(
         [&] {

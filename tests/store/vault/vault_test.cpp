@@ -47,18 +47,22 @@ TEST_F(StoreVaultKeyring, OlderItemsMoveIntoTheVault) {
     testing_support::write_config(home.data(), ids);
     ASSERT_TRUE(keys->write("app.tarvo.camera", ids[0], "senha-zero").ok());
     ASSERT_TRUE(keys->write("app.tarvo.camera", ids[2], "\xff\xfe not utf-8").ok());
+    testing_support::LogCapture log(tarvo::log::store());
     store::Store s = store::Store::load();
     EXPECT_EQ(s.password(ids[0]), "senha-zero");
     EXPECT_EQ(s.password(ids[1]), "");
     EXPECT_EQ(s.vault.count(ids[1]), 0u);
-    EXPECT_EQ(s.vault.at(ids[2]), "") << "bytes that are not UTF-8 give the empty password";
+    EXPECT_EQ(s.vault.count(ids[2]), 0u) << "bytes that are not UTF-8 are left out";
     EXPECT_TRUE(keys->read("app.tarvo.camera", ids[0]).status.not_found());
-    EXPECT_TRUE(keys->read("app.tarvo.camera", ids[2]).status.not_found());
+    EXPECT_EQ(keys->read("app.tarvo.camera", ids[2]).data, "\xff\xfe not utf-8") << "and their item is kept";
+    EXPECT_EQ(log.text(), "warning tarvo::store: keychain: a senha antiga da câmera " + ids[2] +
+                              " não é texto UTF-8; o item app.tarvo.camera/" + ids[2] + " fica no chaveiro, fora do cofre\n");
     auto item = vault_item();
     ASSERT_TRUE(item.status.ok()) << item.status.message;
-    std::map<std::string, std::string> want{{ids[0], "senha-zero"}, {ids[2], ""}};
+    std::map<std::string, std::string> want{{ids[0], "senha-zero"}};
     store::Store reread = store::Store::load();
     EXPECT_EQ(reread.vault, want);
+    EXPECT_EQ(log.lines().size(), 1u) << "the kept item is not looked at again once the vault item exists";
 }
 
 TEST_F(StoreVaultKeyring, NoOlderItemsCreatesAnEmptyVaultItem) {
@@ -70,19 +74,33 @@ TEST_F(StoreVaultKeyring, NoOlderItemsCreatesAnEmptyVaultItem) {
     EXPECT_EQ(item.data, "{}");
 }
 
-TEST_F(StoreVaultKeyring, DamagedVaultItemGivesEmptyVaultAndStaysUnchanged) {
+// A vault item that is not a JSON object of texts: the vault is unavailable
+// for the run, so nothing the run does replaces the passwords it may hold.
+TEST_F(StoreVaultKeyring, DamagedVaultItemIsNeverOverwritten) {
     testing_support::write_config(home.data(), ids);
     ASSERT_TRUE(keys->write("app.tarvo.camera", ids[0], "older").ok());
-    const char* damaged[] = {"not json", R"({"a":1})", R"(["a"])", R"({"a":"x"} trailing)"};
+    const char* damaged[] = {"not json", R"({"a":1})", R"(["a"])", R"({"a":"x"} trailing)", R"({"a":"x","a":"y"})"};
     for (const char* text : damaged) {
         ASSERT_TRUE(keys->write("app.tarvo", "cameras", text).ok());
+        testing_support::LogCapture log(tarvo::log::store());
         store::Store s = store::Store::load();
         EXPECT_TRUE(s.vault.empty()) << text;
+        EXPECT_FALSE(s.vault_available()) << text;
+        s.set_password(ids[1], "typed this run");
+        EXPECT_EQ(s.password(ids[1]), "typed this run") << "kept in memory";
+        s.remove_camera(ids[1]);
         EXPECT_EQ(vault_item().data, text);
         EXPECT_TRUE(keys->read("app.tarvo.camera", ids[0]).status.ok()) << "no migration";
+        ASSERT_EQ(log.lines().size(), 1u) << text;
+        EXPECT_TRUE(log.lines()[0].starts_with(
+            "error tarvo::store: keychain: o item app.tarvo/cameras não é um objeto JSON de textos ("))
+            << log.lines()[0];
+        EXPECT_EQ(log.text().find("\"x\""), std::string::npos) << "no password in the log";
     }
     ASSERT_TRUE(keys->write("app.tarvo", "cameras", " \n{\"k\":\"v\"}\t").ok());
-    EXPECT_EQ(store::Store::load().vault, (std::map<std::string, std::string>{{"k", "v"}}));
+    store::Store good = store::Store::load();
+    EXPECT_TRUE(good.vault_available());
+    EXPECT_EQ(good.vault, (std::map<std::string, std::string>{{"k", "v"}}));
 }
 
 TEST_F(StoreVaultKeyring, SetPasswordAndRemoveCamera) {
@@ -131,4 +149,33 @@ TEST(StoreVaultLocked, LoadMarksTheVaultUnavailable) {
     std::string text = log.text();
     EXPECT_EQ(text.rfind("error tarvo::store: keychain: ", 0), 0u) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+// The keyring is loaded from disk while locked, as after a restart: a search
+// then finds no item at all. The vault must not take that for an absent
+// item: no migration, no write of "{}", and nothing this run does replaces
+// the stored vault once the keyring is unlocked again.
+TEST(StoreVaultLocked, KeyringLoadedLockedIsNotAnAbsentVault) {
+    if (testing_support::ran_in_private_keyring("tarvo-vault-loaded-locked")) return;
+    auto keys = kc::secret_service();
+    ASSERT_TRUE(keys->write("app.tarvo", "cameras", R"({"c1":"stored"})").ok());
+    ASSERT_TRUE(keys->write("app.tarvo.camera", "c2", "older").ok());
+    store::Store cfg;
+    cfg.cameras.push_back({"c1", "n", "h", 554, 80, "u", 1, std::nullopt});
+    cfg.cameras.push_back({"c2", "n", "h", 554, 80, "u", 2, std::nullopt});
+    testing_support::write_file(store::data_dir() / "config.json", store::json::store_text(cfg));
+    ASSERT_TRUE(testing_support::restart_keyring(false));
+
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s = store::Store::load();
+    EXPECT_FALSE(s.vault_available());
+    EXPECT_TRUE(s.vault.empty());
+    s.set_password("c2", "typed");
+    s.remove_camera("c1");
+    EXPECT_EQ(log.lines().size(), 1u) << log.text();
+
+    ASSERT_TRUE(testing_support::restart_keyring(true));
+    EXPECT_EQ(keys->read("app.tarvo", "cameras").data, R"({"c1":"stored"})");
+    EXPECT_EQ(keys->read("app.tarvo.camera", "c2").data, "older");
+    EXPECT_EQ(store::Store::load().vault, (std::map<std::string, std::string>{{"c1", "stored"}}));
 }

@@ -1,0 +1,62 @@
+// Reading the password vault from the keychain when the configuration is
+// loaded: the vault item, or, when it does not exist, the older per-camera
+// items moved into a new one.
+//
+//   store::Store s = store::Store::load_file();      // the vault still pending
+//   auto join = stream::RUNTIME->spawn(s.vault_reader(store::kVaultDeadline));
+//   ... back on the UI thread:
+//   s.take_vault(std::move(read));                   // logs, merges, settles
+//
+// Store::load() does both halves at once and waits on the keychain.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <spdlog/common.h>
+
+#include "platform/async/task.h"
+#include "platform/keychain/keychain.h"
+
+namespace store {
+
+// How long a start-up waits for the secret store before it runs without it.
+inline constexpr std::chrono::seconds kVaultDeadline{5};
+
+// What reading the vault found.
+struct VaultRead {
+    struct Message {
+        spdlog::level::level_enum level;
+        std::string text;
+    };
+
+    // False when the stored vault exists, or may exist, but could not be had
+    // (keychain locked or not answering, item damaged): nothing may write
+    // the vault item for the rest of the run.
+    bool available = true;
+    std::map<std::string, std::string> vault;  // camera id -> password
+    // For the "tarvo::store" log; Store::take_vault logs them on the UI
+    // thread, so a read that comes too late logs nothing.
+    std::vector<Message> log;
+};
+
+// Reads the vault item; when the keychain answers that it does not exist,
+// moves the older items of `camera_ids` into a new vault item (an older item
+// that is not UTF-8 text stays where it is). Calls the keychain
+// synchronously. Once `abandoned` is set, nothing more is written.
+VaultRead read_vault(tarvo::keychain::Keychain& keychain, const std::vector<std::string>& camera_ids,
+                     const std::atomic<bool>* abandoned = nullptr);
+
+// read_vault on a thread of its own, awaited for at most `deadline`: a
+// secret store that has not answered by then (no session bus, an unlock
+// prompt left open) gives an unavailable vault with one error, and whatever
+// the thread finds later is dropped unwritten. Run it on any executor.
+tarvo::async::awaitable<VaultRead> read_vault_within(std::shared_ptr<tarvo::keychain::Keychain> keychain,
+                                                     std::vector<std::string> camera_ids,
+                                                     std::chrono::steady_clock::duration deadline);
+
+}  // namespace store
