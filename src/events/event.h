@@ -41,7 +41,11 @@ tarvo::Result<Event> from_json(std::string_view text);
 // several threads and processes at once: each line is one write.
 void append(const Event& e);
 
-// The newest `max` events of the log, newest first. Damaged lines are skipped.
+// A line of the log longer than this is not an event.
+inline constexpr std::size_t kMaxLineLength = 1 << 20;
+
+// The newest `max` events of the log, newest first. Damaged lines are
+// skipped. Reads the file from its end only as far as it takes to find them.
 std::vector<Event> load(std::size_t max);
 
 }  // namespace events

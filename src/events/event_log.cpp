@@ -1,13 +1,16 @@
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 #include "events/event.h"
 #include "store/data_dir.h"
-#include "store/read_file.h"
 
 namespace events {
 
@@ -25,27 +28,100 @@ void append(const Event& e) {
     ::close(fd);
 }
 
+namespace {
+
+// Reads a file backwards, one line at a time from its last, without holding
+// more than a block and the line being gathered.
+class LinesFromTheEnd {
+public:
+    // A line longer than this is skipped unread.
+    static constexpr std::size_t kMaxLine = kMaxLineLength;
+
+    explicit LinesFromTheEnd(int fd, off_t size) : fd_(fd), pos_(size) {}
+
+    // The previous line (without its line feed), or none at the start of the
+    // file or on a read error. `too_long` is set for a line over kMaxLine,
+    // whose text is then not given.
+    std::optional<std::string_view> previous(bool& too_long) {
+        for (;;) {
+            // The bytes after the last line feed in `held_` form a whole line.
+            std::size_t nl = held_.rfind('\n');
+            if (nl != std::string::npos || (pos_ == 0 && !done_)) {
+                if (nl == std::string::npos) done_ = true;
+                std::size_t start = nl == std::string::npos ? 0 : nl + 1;
+                line_.assign(held_, start);
+                held_.resize(nl == std::string::npos ? 0 : nl);
+                too_long = std::exchange(dropped_, false) || line_.size() > kMaxLine;
+                return std::string_view(line_);
+            }
+            if (pos_ == 0 || !read_block()) return std::nullopt;
+        }
+    }
+
+private:
+    // Puts the block before `pos_` in front of `held_`. Blocks double while
+    // no line feed turns up, so a long line costs linear time.
+    bool read_block() {
+        std::size_t n = static_cast<std::size_t>(std::min<off_t>(pos_, static_cast<off_t>(block_)));
+        std::string block(n, '\0');
+        for (std::size_t got = 0; got < n;) {
+            ssize_t r = ::pread(fd_, block.data() + got, n - got, pos_ - static_cast<off_t>(n) + static_cast<off_t>(got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            got += static_cast<std::size_t>(r);
+        }
+        pos_ -= static_cast<off_t>(n);
+        if (block.find('\n') == std::string::npos) block_ = std::min(block_ * 2, kMaxLine);
+        held_.insert(0, block);
+        if (held_.find('\n') == std::string::npos && held_.size() > kMaxLine) {
+            // Part of an overlong line: keep nothing of it but the fact.
+            held_.clear();
+            dropped_ = true;
+        }
+        return true;
+    }
+
+    int fd_;
+    off_t pos_;
+    std::size_t block_ = 64 * 1024;
+    std::string held_;   // read, not yet given: the end of the line being gathered
+    std::string line_;   // the line last given
+    bool dropped_ = false;
+    bool done_ = false;  // the first line of the file was given
+};
+
+}  // namespace
+
 std::vector<Event> load(std::size_t max) {
     std::vector<Event> out;
     if (max == 0) return out;
-    std::optional<std::string> text = store::read_file(store::data_dir() / "events.jsonl");
-    if (!text) return out;
+    auto path = store::data_dir() / "events.jsonl";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return out;
+    }
 
-    // Lines end at each line feed; nothing after the last one counts unless
-    // it is a last line without one. They are read from the end, newest
-    // first, until `max` events are found.
-    std::string_view rest(*text);
-    if (rest.ends_with('\n')) rest.remove_suffix(1);
+    // Only the newest events are wanted: lines are read from the end until
+    // `max` of them are events, so start-up does not grow with the log. Lines
+    // end at each line feed; nothing after the last one counts unless it is a
+    // last line without one.
+    LinesFromTheEnd lines(fd, st.st_size);
+    bool last = true;
+    bool too_long = false;
     while (out.size() < max) {
-        std::size_t nl = rest.rfind('\n');
-        std::string_view line = nl == std::string_view::npos ? rest : rest.substr(nl + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::optional<std::string_view> line = lines.previous(too_long);
+        if (!line) break;
+        if (std::exchange(last, false) && line->empty()) continue;  // after the final line feed
+        if (too_long) continue;
+        if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
         // A line with bytes that are not UTF-8 fails here like any damaged
         // line, and only that line is lost.
-        if (auto e = from_json(line)) out.push_back(std::move(*e));
-        if (nl == std::string_view::npos) break;
-        rest = rest.substr(0, nl);
+        if (auto e = from_json(*line)) out.push_back(std::move(*e));
     }
+    ::close(fd);
     return out;
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,75 @@ TEST_F(EventsLog, DamagedLinesAreSkippedOneByOne) {
     EXPECT_EQ(ids(evs), (std::vector<std::string>{"g", "f", "e", "b", "a"}));
     EXPECT_TRUE(evs[1].thumb);
     EXPECT_FALSE(evs[2].thumb);
+}
+
+// The log is read from its end in blocks: lines that cross a block's edge,
+// line ends split across one, long lines and damaged lines must all read as
+// they would from the whole text.
+TEST_F(EventsLog, ReadingFromTheEndGivesWhatTheWholeTextGives) {
+    std::string text;
+    std::vector<std::string> want;  // ids, oldest first
+    for (int i = 0; i < 6000; ++i) {
+        std::string id = "e" + std::to_string(i);
+        std::string code(static_cast<std::size_t>(i * 7919 % 97), 'k');
+        std::string l = R"({"id":")" + id + R"(","ts":)" + std::to_string(i) + R"(,"camera_id":"c","code":"x)" + code + "\"}";
+        switch (i % 13) {
+        case 3: text += l.substr(0, l.size() / 2) + "\n"; continue;  // cut short
+        case 5: text += "\n"; continue;
+        case 7: text += l + "\r\n"; break;
+        case 11:  // now and then a line of several blocks
+            text += std::string(i % 130 == 11 ? static_cast<std::size_t>(i % 7) * 25000 : 0, ' ') + l + "\n";
+            break;
+        default: text += l + "\n";
+        }
+        want.push_back(id);
+    }
+    // A damaged line of several blocks, and valid events on both sides.
+    text += "{" + std::string(300000, 'z') + "\n" + line("late", 1);
+    want.push_back("late");
+    write_file(log(), text);
+    std::reverse(want.begin(), want.end());
+    for (std::size_t max : {std::size_t(1), std::size_t(500), std::size_t(4000), std::size_t(100000)}) {
+        std::vector<std::string> expected(want.begin(), want.begin() + static_cast<long>(std::min(max, want.size())));
+        EXPECT_EQ(ids(events::load(max)), expected) << max;
+    }
+}
+
+TEST_F(EventsLog, OverlongLinesAreSkipped) {
+    const std::string fits(events::kMaxLineLength - 200, 'f');
+    const std::string over(events::kMaxLineLength + 1, 'o');
+    write_file(log(), line("a", 1) + "\n" + R"({"id":"b","ts":2,"camera_id":"c","code":")" + fits + "\"}\n" +
+                          R"({"id":"x","ts":3,"camera_id":"c","code":")" + over + "\"}\n" + line("c", 4) + "\n");
+    auto evs = events::load(10);
+    EXPECT_EQ(ids(evs), (std::vector<std::string>{"c", "b", "a"}));
+}
+
+// Start-up reads only the end of a long log: the bytes read stay near what
+// the newest events take, whatever the log's length.
+TEST_F(EventsLog, OnlyTheEndOfALongLogIsRead) {
+    std::string old_part;
+    while (old_part.size() < 16u * 1024 * 1024) old_part += line("old", 1) + "\n";
+    std::string new_part;
+    for (int i = 0; i < 600; ++i) new_part += line(("n" + std::to_string(i)).c_str(), i) + "\n";
+    write_file(log(), old_part + new_part);
+
+    auto bytes_read = []() -> std::optional<long long> {
+        std::ifstream io("/proc/self/io");
+        for (std::string key; io >> key;) {
+            long long v = 0;
+            io >> v;
+            if (key == "rchar:") return v;
+        }
+        return std::nullopt;
+    };
+    auto before = bytes_read();
+    if (!before) GTEST_SKIP() << "no /proc/self/io";
+    auto evs = events::load(500);
+    long long read = *bytes_read() - *before;
+    ASSERT_EQ(evs.size(), 500u);
+    EXPECT_EQ(evs.front().id, "n599");
+    EXPECT_EQ(evs.back().id, "n100");
+    EXPECT_LT(read, static_cast<long long>(new_part.size()) + 1024 * 1024) << "bytes read for 500 events";
 }
 
 TEST_F(EventsLog, MissingOrUnreadableLogGivesNothing) {

@@ -1,0 +1,141 @@
+// Start-up benchmark: how long the program takes from loading its files to
+// the window's first frame, for event logs of several sizes. For each size it
+// prints the time of events::load(500) alone and of the whole start (the root
+// view built by Tarvo::create, the window loaded, shown and drawn once), the
+// median of several runs, and the process's peak memory.
+//
+//   startup_bench [--log-mb 0,100] [--runs N]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/tarvo.h"
+#include "app/ui.h"
+#include "events/event.h"
+#include "figures.h"
+#include "platform/log.h"
+#include "store/data_dir.h"
+#include "store/id.h"
+
+namespace {
+
+struct Options {
+    std::vector<int> log_mb{0, 100};
+    int runs = 5;
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--runs") o.runs = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--log-mb") {
+            o.log_mb.clear();
+            std::stringstream ss(next());
+            for (std::string n; std::getline(ss, n, ',');) o.log_mb.push_back(std::atoi(n.c_str()));
+        } else {
+            std::fprintf(stderr, "usage: startup_bench [--log-mb 0,100] [--runs N]\n");
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+// An event log of about `mb` megabytes of ordinary events, oldest first.
+void write_log(int mb) {
+    std::ofstream out(store::data_dir() / "events.jsonl", std::ios::binary | std::ios::trunc);
+    const std::size_t target = static_cast<std::size_t>(mb) * 1024 * 1024;
+    const char* codes[] = {"VideoMotion", "SmartMotionHuman", "CrossLineDetection", "VideoLoss"};
+    std::string chunk;
+    std::size_t written = 0;
+    for (std::uint64_t i = 0; written < target; ++i) {
+        events::Event e{store::new_id(), 1700000000 + i, "cam" + std::to_string(i % 16), codes[i % 4], i % 3 != 0};
+        chunk += events::to_json(e) + "\n";
+        if (chunk.size() > (1 << 20)) {
+            out << chunk;
+            written += chunk.size();
+            chunk.clear();
+        }
+    }
+    out << chunk;
+}
+
+double ms_since(const std::chrono::steady_clock::time_point& t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// From Tarvo::create to the window's first drawn frame, in ms.
+double window_start() {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::unique_ptr<app::Tarvo> tarvo = app::Tarvo::create();
+    QQmlApplicationEngine engine;
+    app::init_engine(engine);
+    QQuickWindow* window = app::open_main_window(engine, *tarvo);
+    if (!window) {
+        std::fprintf(stderr, "the window did not load\n");
+        std::exit(1);
+    }
+    QEventLoop loop;
+    double drawn = -1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        if (drawn < 0) drawn = ms_since(t0);
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    window->close();
+    engine.clearComponentCache();
+    return drawn;
+}
+
+double peak_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    QTemporaryDir home;
+    ::setenv("HOME", home.path().toUtf8().constData(), 1);
+    tarvo::log::init();
+    QGuiApplication qapp(argc, argv);
+    app::init_ui(qapp);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    std::printf("Start-up benchmark: median of %d runs, platform %s\n", o.runs,
+                QGuiApplication::platformName().toUtf8().constData());
+    std::printf("%10s %18s %22s %14s\n", "log (MB)", "events::load (ms)", "to first frame (ms)", "peak RSS (MB)");
+    for (int mb : o.log_mb) {
+        write_log(mb);
+        std::vector<double> load_ms, start_ms;
+        for (int r = 0; r < o.runs; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const std::size_t n = events::load(500).size();
+            load_ms.push_back(ms_since(t0));
+            if (mb > 0 && n != 500) std::fprintf(stderr, "only %zu events read\n", n);
+            start_ms.push_back(window_start());
+        }
+        std::printf("%10d %18.1f %22.1f %14.0f\n", mb, bench::median(load_ms), bench::median(start_ms), peak_mb());
+        std::fflush(stdout);
+    }
+    return 0;
+}
