@@ -1,8 +1,9 @@
 // Start-up benchmark: how long the program takes from loading its files to
 // the window's first frame, for event logs of several sizes. For each size it
 // prints the time of events::load(500) alone and of the whole start (the root
-// view built by Tarvo::create, the window loaded, shown and drawn once), the
-// median of several runs, and the process's peak memory.
+// view built by Tarvo::create, the window loaded, shown and drawn once, after
+// one start not counted), the median of several runs, and the process's peak
+// memory.
 //
 //   startup_bench [--log-mb 0,100] [--runs N]
 #include <sys/resource.h>
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
 
     std::printf("Start-up benchmark: median of %d runs, platform %s\n", o.runs,
                 QGuiApplication::platformName().toUtf8().constData());
+    // The first window of a process also loads fonts, QML types and shaders.
+    window_start();
     std::printf("%10s %18s %22s %14s\n", "log (MB)", "events::load (ms)", "to first frame (ms)", "peak RSS (MB)");
     for (int mb : o.log_mb) {
         write_log(mb);

@@ -36,6 +36,10 @@ private:
 
 void init_ui(QGuiApplication& app) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // Characters Inter lacks come from the colour emoji font first; left to
+    // the system's fallback, some emoji would come from a black-and-white
+    // font that happens to have them.
+    QFont::insertSubstitution(QStringLiteral("Inter"), QStringLiteral("Noto Color Emoji"));
     QFont font(QStringLiteral("Inter"));
     font.setPixelSize(16);
     font.setHintingPreference(QFont::PreferNoHinting);

@@ -18,8 +18,9 @@ inline constexpr int window_height = 900;
 inline constexpr int window_min_width = 900;
 inline constexpr int window_min_height = 560;
 
-// Application font (Inter), the Basic controls style and quitting when the
-// window closes. Call once, right after creating the application.
+// Application font (Inter, with emoji from Noto Color Emoji), the Basic
+// controls style and quitting when the window closes. Call once, right after
+// creating the application.
 void init_ui(QGuiApplication& app);
 
 // Import path of the Tarvo QML module and the "icon" image provider.
