@@ -8,10 +8,13 @@ import QtQuick.Layouts
 Column {
     id: card
     required property RootView tarvo
-    // {id, name, host, channel}
-    required property var cam
+    // The camera's row of RootView.cameras.
+    required property string cameraId
+    required property string name
+    required property string host
+    required property real channel
 
-    objectName: "card-" + cam.id
+    objectName: "card-" + cameraId
     width: 320
     spacing: 0.5 * Theme.rem
 
@@ -20,12 +23,12 @@ Column {
 
     MouseArea {
         id: thumb
-        objectName: "thumb-" + card.cam.id
+        objectName: "thumb-" + card.cameraId
         width: parent.width
         height: 180
         clip: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: card.tarvo.go(RootView.Camera, card.cam.id)
+        onClicked: card.tarvo.go(RootView.Camera, card.cameraId)
 
         // Presses that do not pan the picture reach the area beneath.
         LiveVideo {
@@ -33,7 +36,7 @@ Column {
             anchors.fill: parent
             tarvo: card.tarvo
             place: RootView.CameraCard
-            placeId: card.cam.id
+            placeId: card.cameraId
             onClicked: thumb.clicked(null)
         }
 
@@ -46,7 +49,7 @@ Column {
         }
 
         Row {
-            objectName: "card-actions-" + card.cam.id
+            objectName: "card-actions-" + card.cameraId
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.topMargin: 0.5 * Theme.rem
@@ -55,20 +58,20 @@ Column {
             visible: hover.hovered
 
             TButton {
-                objectName: "edit-" + card.cam.id
+                objectName: "edit-" + card.cameraId
                 variant: "ghost"
                 size: "small"
                 iconName: "pencil"
                 tooltip: "Editar"
-                onClicked: card.tarvo.open_dialog(card.cam.id)
+                onClicked: card.tarvo.open_dialog(card.cameraId)
             }
             TButton {
-                objectName: "del-" + card.cam.id
+                objectName: "del-" + card.cameraId
                 variant: "ghost"
                 size: "small"
                 iconName: "trash"
                 tooltip: "Remover"
-                onClicked: card.tarvo.remove_camera(card.cam.id)
+                onClicked: card.tarvo.remove_camera(card.cameraId)
             }
         }
     }
@@ -78,9 +81,9 @@ Column {
         spacing: 0.5 * Theme.rem
 
         Text {
-            objectName: "card-name-" + card.cam.id
+            objectName: "card-name-" + card.cameraId
             Layout.fillWidth: true
-            text: card.cam.name
+            text: card.name
             elide: Text.ElideRight
             color: Theme.text
             font.family: Theme.fontFamily
@@ -94,9 +97,9 @@ Column {
             color: Theme.panel
             Text {
                 id: chipText
-                objectName: "card-address-" + card.cam.id
+                objectName: "card-address-" + card.cameraId
                 anchors.centerIn: parent
-                text: card.cam.host + " · ch " + card.cam.channel
+                text: card.host + " · ch " + card.channel
                 color: Theme.muted
                 font.family: Theme.fontFamily
                 font.pixelSize: 0.75 * Theme.rem

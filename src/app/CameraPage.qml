@@ -9,7 +9,7 @@ Item {
     id: page
     objectName: "page-camera"
     required property RootView tarvo
-    readonly property var cam: tarvo.camera(tarvo.pageId)
+    readonly property var cam: tarvo.shownCamera
     readonly property bool found: cam.id !== undefined
 
     Text {

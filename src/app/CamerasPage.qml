@@ -31,7 +31,7 @@ ColumnLayout {
         Layout.minimumHeight: 0
 
         EmptyState {
-            visible: page.tarvo.cameras.length === 0
+            visible: page.tarvo.cameras.count === 0
             iconName: "cctv"
             title: "Nenhuma câmera"
             text: "Busque câmeras na rede ou adicione pelo IP."
@@ -45,7 +45,7 @@ ColumnLayout {
 
         Flickable {
             objectName: "cams"
-            visible: page.tarvo.cameras.length > 0
+            visible: page.tarvo.cameras.count > 0
             anchors.fill: parent
             clip: true
             contentWidth: width
@@ -63,11 +63,7 @@ ColumnLayout {
                 // plays its stream while the page is shown.
                 Repeater {
                     model: page.tarvo.cameras
-                    CameraCard {
-                        required property var modelData
-                        tarvo: page.tarvo
-                        cam: modelData
-                    }
+                    CameraCard { tarvo: page.tarvo }
                 }
             }
         }

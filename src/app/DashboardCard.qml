@@ -9,10 +9,13 @@ import Tarvo
 Item {
     id: card
     required property RootView tarvo
-    // {id, name, favorite, tiles: [{x, y, w, h, label, thumb}]}
-    required property var modelData
-    readonly property var dash: modelData
-    objectName: "dcard-" + dash.id
+    // The dashboard's row of RootView.dashboards or .favoriteDashboards.
+    required property string dashId
+    required property string name
+    required property bool favorite
+    // [{x, y, w, h, label, thumb}]
+    required property var tiles
+    objectName: "dcard-" + dashId
     width: 320
     height: column.height
 
@@ -21,7 +24,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: card.tarvo.go(RootView.Dashboard, card.dash.id)
+        onClicked: card.tarvo.go(RootView.Dashboard, card.dashId)
     }
 
     Column {
@@ -31,7 +34,7 @@ Item {
 
         Rectangle {
             id: mini
-            objectName: "dmini-" + card.dash.id
+            objectName: "dmini-" + card.dashId
             width: parent.width
             height: 180
             radius: 0.5 * Theme.rem
@@ -41,7 +44,7 @@ Item {
             clip: true
 
             Repeater {
-                model: card.dash.tiles
+                model: card.tiles
                 Item {
                     required property var modelData
                     objectName: "dmini-tile"
@@ -107,7 +110,7 @@ Item {
             width: parent.width
             Text {
                 Layout.fillWidth: true
-                text: card.dash.name
+                text: card.name
                 elide: Text.ElideRight
                 color: Theme.text
                 font.family: Theme.fontFamily
@@ -115,19 +118,19 @@ Item {
                 font.weight: Font.DemiBold
             }
             Item {
-                objectName: "star-" + card.dash.id
+                objectName: "star-" + card.dashId
                 implicitWidth: 20
                 implicitHeight: 20
                 Icon {
                     anchors.centerIn: parent
                     name: "star"
-                    color: card.dash.favorite ? Theme.star : Theme.muted
+                    color: card.favorite ? Theme.star : Theme.muted
                 }
                 // Takes the click, so the card does not open.
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: card.tarvo.toggle_star(card.dash.id)
+                    onClicked: card.tarvo.toggle_star(card.dashId)
                 }
             }
         }

@@ -10,9 +10,9 @@ Item {
     objectName: "page-dashboard"
     required property RootView tarvo
     readonly property var wall: tarvo.wall
-    readonly property bool found: wall.found === true
-    readonly property bool editing: wall.editing === true
-    readonly property bool maximizedShown: found && wall.maximized !== undefined
+    readonly property bool found: wall.found
+    readonly property bool editing: wall.editing
+    readonly property bool maximizedShown: found && wall.maximized.tileId !== undefined
 
     Text {
         objectName: "dashboard-not-found"
@@ -48,7 +48,7 @@ Item {
             titleComponent: RowLayout {
                 spacing: 0.5 * Theme.rem
                 Loader {
-                    active: page.editing && page.wall.renaming === true
+                    active: page.editing && page.wall.renaming
                     visible: active
                     Layout.preferredWidth: 260
                     sourceComponent: TInput {
@@ -64,7 +64,7 @@ Item {
                 }
                 Text {
                     objectName: "dash-title"
-                    visible: !(page.editing && page.wall.renaming === true)
+                    visible: !(page.editing && page.wall.renaming)
                     Layout.fillWidth: true
                     text: page.found ? page.wall.name : ""
                     elide: Text.ElideRight
@@ -82,8 +82,8 @@ Item {
                 variant: "ghost"
                 size: "small"
                 iconName: "star"
-                foreground: page.wall.favorite === true ? Theme.star : Theme.text
-                tooltip: page.wall.favorite === true ? "Remover dos favoritos" : "Favoritar"
+                foreground: page.wall.favorite ? Theme.star : Theme.text
+                tooltip: page.wall.favorite ? "Remover dos favoritos" : "Favoritar"
                 onClicked: page.tarvo.toggle_favorite()
             }
             TButton {
@@ -118,7 +118,7 @@ Item {
                 size: "small"
                 iconName: "trash"
                 tooltip: "Excluir dashboard"
-                onClicked: page.tarvo.delete_dashboard(page.wall.id)
+                onClicked: page.tarvo.delete_dashboard(page.wall.dashId)
             }
             TButton {
                 objectName: "done"
@@ -227,7 +227,7 @@ Item {
             MouseArea {
                 objectName: "drag-catcher"
                 anchors.fill: parent
-                visible: page.wall.dragTile !== undefined && page.wall.dragTile !== "" && !grid.handleHeld
+                visible: page.wall.dragTile !== "" && !grid.handleHeld
                 hoverEnabled: true
                 acceptedButtons: Qt.NoButton
                 function moved(x, y, buttons) {
@@ -245,18 +245,18 @@ Item {
     }
 
     Picker {
-        visible: page.found && !page.maximizedShown && page.wall.picker === true
+        visible: page.found && !page.maximizedShown && page.wall.picker
         anchors.top: parent.top
         anchors.topMargin: 48
         anchors.right: parent.right
         anchors.rightMargin: 24
         tarvo: page.tarvo
-        full: page.wall.full === true
-        fullText: page.wall.fullText || ""
+        full: page.wall.full
+        fullText: page.wall.fullText
     }
 
     Loader {
-        active: page.found && !page.maximizedShown && page.wall.menu !== undefined
+        active: page.found && !page.maximizedShown && page.wall.menu.tileId !== undefined
         sourceComponent: TileMenu {
             tarvo: page.tarvo
             menu: page.wall.menu

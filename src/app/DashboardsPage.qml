@@ -10,8 +10,6 @@ ColumnLayout {
     id: page
     objectName: "page-dashboards"
     required property RootView tarvo
-    readonly property var cards: tarvo.dashboardCards
-    readonly property var favorites: cards.filter(c => c.favorite)
     spacing: 0
 
     PageHeader {
@@ -36,7 +34,7 @@ ColumnLayout {
 
         Loader {
             anchors.fill: parent
-            active: page.cards.length === 0
+            active: page.tarvo.dashboards.count === 0
             sourceComponent: EmptyState {
                 iconName: "layout-dashboard"
                 title: "Nenhum dashboard"
@@ -52,7 +50,7 @@ ColumnLayout {
 
         Loader {
             anchors.fill: parent
-            active: page.cards.length > 0
+            active: page.tarvo.dashboards.count > 0
             sourceComponent: Flickable {
                 id: flick
                 objectName: "dash-list"
@@ -70,17 +68,17 @@ ColumnLayout {
 
                     SectionLabel {
                         objectName: "section-favorites"
-                        visible: page.favorites.length > 0
+                        visible: page.tarvo.favoriteDashboards.count > 0
                         width: list.width
                         text: "FAVORITOS"
                     }
                     Flow {
                         objectName: "favorites"
-                        visible: page.favorites.length > 0
+                        visible: page.tarvo.favoriteDashboards.count > 0
                         width: list.width
                         spacing: 1.25 * Theme.rem
                         Repeater {
-                            model: page.favorites
+                            model: page.tarvo.favoriteDashboards
                             DashboardCard { tarvo: page.tarvo }
                         }
                     }
@@ -94,7 +92,7 @@ ColumnLayout {
                         width: list.width
                         spacing: 1.25 * Theme.rem
                         Repeater {
-                            model: page.cards
+                            model: page.tarvo.dashboards
                             DashboardCard { tarvo: page.tarvo }
                         }
                     }

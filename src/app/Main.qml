@@ -90,7 +90,7 @@ Window {
 
     Connections {
         target: window.tarvo
-        function onFocus_requested() { root.forceActiveFocus() }
+        function onFocusRequested() { root.forceActiveFocus() }
     }
     Component.onCompleted: root.forceActiveFocus()
 }

@@ -69,6 +69,7 @@ ColumnLayout {
                 tarvo: view.tarvo
                 place: RootView.MaxTile
                 placeId: view.tile ? view.tile.tileId : ""
+                quality: view.tile ? view.tile.quality : ""
                 onDoubleClicked: view.tarvo.restore()
             }
             RoundedFrame {

@@ -45,7 +45,7 @@ Rectangle {
 
             Text {
                 objectName: "picker-none"
-                visible: picker.tarvo.pickerRows.length === 0
+                visible: picker.tarvo.pickerRows.count === 0
                 width: parent.width
                 padding: 0.75 * Theme.rem
                 text: "Nenhuma câmera cadastrada"
@@ -69,8 +69,10 @@ Rectangle {
                 model: picker.tarvo.pickerRows
                 delegate: Rectangle {
                     id: row
-                    required property var modelData
-                    objectName: "pick-" + modelData.id
+                    required property string cameraId
+                    required property string name
+                    required property bool onDashboard
+                    objectName: "pick-" + cameraId
                     width: rows.width
                     height: Math.max(rowContent.implicitHeight, 16) + Theme.rem
                     radius: 0.375 * Theme.rem
@@ -92,7 +94,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             width: rowContent.width - 16 - rowContent.spacing
                                    - (marker.visible ? marker.implicitWidth + rowContent.spacing : 0)
-                            text: row.modelData.name
+                            text: row.name
                             elide: Text.ElideRight
                             color: Theme.text
                             font.family: Theme.fontFamily
@@ -100,9 +102,9 @@ Rectangle {
                         }
                         Text {
                             id: marker
-                            objectName: "pick-mark-" + row.modelData.id
+                            objectName: "pick-mark-" + row.cameraId
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: row.modelData.onDashboard
+                            visible: row.onDashboard
                             text: "no dashboard"
                             color: Theme.muted
                             font.family: Theme.fontFamily
@@ -114,7 +116,7 @@ Rectangle {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: picker.full ? Qt.ArrowCursor : Qt.PointingHandCursor
-                        onClicked: picker.tarvo.pick_camera(row.modelData.id)
+                        onClicked: picker.tarvo.pick_camera(row.cameraId)
                     }
                 }
             }

@@ -74,7 +74,7 @@ Rectangle {
 
         Text {
             objectName: "recents-label"
-            visible: sidebar.tarvo.recents.length > 0
+            visible: sidebar.tarvo.recents.count > 0
             text: "Recentes"
             topPadding: 1.5 * Theme.rem
             leftPadding: 1.25 * Theme.rem
@@ -97,13 +97,16 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             model: sidebar.tarvo.recents
             delegate: RecentRow {
-                required property var modelData
-                objectName: "recent-" + modelData.id
+                required property string recentId
+                required property string icon
+                required property int kind
+                required property string targetId
+                required name
+                required highlighted
+                objectName: "recent-" + recentId
                 width: ListView.view.width
-                iconName: modelData.icon
-                name: modelData.name
-                highlighted: modelData.highlighted
-                onClicked: sidebar.tarvo.go(modelData.kind, modelData.targetId)
+                iconName: icon
+                onClicked: sidebar.tarvo.go(kind, targetId)
             }
         }
     }

@@ -60,6 +60,7 @@ Item {
             tarvo: tile.tarvo
             place: RootView.GridTile
             placeId: tile.tileId
+            quality: tile.quality
             active: tile.live
             onDoubleClicked: if (!tile.editing) tile.tarvo.maximize(tile.tileId)
         }

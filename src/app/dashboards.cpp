@@ -1,9 +1,6 @@
 // The root view's dashboard operations: the list page's cards, the wall's
 // state for QML, tile placement and dragging, editing, the picker and the
 // tile menu.
-#include <algorithm>
-
-#include <QUrl>
 
 #include "app/placement/placement.h"
 #include "app/tarvo.h"
@@ -17,37 +14,9 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-void Tarvo::init_dashboards() {
-    wall_tiles_ = new WallTiles(this);
-    // Connected first, so the cards and tiles are current before any QML
-    // binding re-reads the state on the same signal.
-    connect(this, &Tarvo::changed, this, &Tarvo::sync_dashboards);
-    sync_dashboards();
-}
-
-QAbstractListModel* Tarvo::wall_tiles_model() const { return wall_tiles_; }
-
 void Tarvo::sync_dashboards() {
-    QVariantList cards;
-    for (const store::Dashboard& d : store.dashboards) {
-        QVariantList tiles;
-        for (const store::Tile& t : d.tiles) {
-            const store::Camera* cam = find_camera(store.cameras, t.camera_id);
-            const store::Rect r = placement::clamped_for_display(t.rect);
-            auto thumb = thumbs.find(t.camera_id);
-            tiles.append(QVariantMap{
-                {"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h},
-                {"label", cam ? qs(cam->name) : QString()},
-                {"thumb", thumb == thumbs.end() ? QString()
-                                                : QUrl::fromLocalFile(QString::fromStdString(thumb->second.string()))
-                                                      .toString()}});
-        }
-        cards.append(QVariantMap{{"id", qs(d.id)}, {"name", qs(d.name)}, {"favorite", d.favorite}, {"tiles", tiles}});
-    }
-    if (cards != cards_) {
-        cards_ = std::move(cards);
-        emit cards_changed();
-    }
+    dashboards_->update(dashboard_cards(store, thumbs, false));
+    favorites_->update(dashboard_cards(store, thumbs, true));
 
     const store::Dashboard* shown =
         page.kind == Page::Kind::Dashboard ? placement::find_dashboard(store.dashboards, page.id) : nullptr;
@@ -55,57 +24,42 @@ void Tarvo::sync_dashboards() {
     // is forgotten: the wall shows instead.
     if (shown && maximized && !placement::find_tile(*shown, *maximized)) maximized.reset();
 
-    QVariantList rows;
-    if (shown) {
-        for (const store::Camera& c : store.cameras) {
-            const bool on = std::any_of(shown->tiles.begin(), shown->tiles.end(),
-                                        [&](const store::Tile& t) { return t.camera_id == c.id; });
-            rows.append(QVariantMap{{"id", qs(c.id)}, {"name", qs(c.name)}, {"onDashboard", on}});
-        }
-    }
-    if (rows != picker_rows_) {
-        picker_rows_ = std::move(rows);
-        emit picker_rows_changed();
-    }
-
+    picker_rows_->update(picker_rows(store.cameras, shown));
     wall_tiles_->update(shown ? wall_tiles(*shown, store.cameras) : std::vector<WallTile>{});
+    wall_->set(shown ? wall_values(*shown) : WallState::Values{});
 }
 
-QVariantMap Tarvo::wall() const {
-    if (page.kind != Page::Kind::Dashboard) return {{"found", false}};
-    const store::Dashboard* d = placement::find_dashboard(store.dashboards, page.id);
-    if (!d) return {{"found", false}};
-    QVariantMap m{{"found", true},
-                  {"id", qs(d->id)},
-                  {"name", qs(d->name)},
-                  {"favorite", d->favorite},
-                  {"editing", edit_mode},
-                  {"renaming", rename.has_value()},
-                  {"renameText", rename ? qs(*rename) : QString()},
-                  {"picker", picker_open},
-                  {"full", !placement::can_add_tile(*d)},
-                  {"fullText", QString::fromUtf8(placement::full_text.data(),
-                                                 static_cast<int>(placement::full_text.size()))},
-                  {"dragTile", drag ? qs(drag->tile) : QString()},
-                  {"tileCount", static_cast<int>(d->tiles.size())}};
+WallState::Values Tarvo::wall_values(const store::Dashboard& d) const {
+    WallState::Values v;
+    v.found = true;
+    v.dash_id = qs(d.id);
+    v.name = qs(d.name);
+    v.favorite = d.favorite;
+    v.editing = edit_mode;
+    v.renaming = rename.has_value();
+    v.rename_text = rename ? qs(*rename) : QString();
+    v.picker = picker_open;
+    v.full = !placement::can_add_tile(d);
+    v.drag_tile = drag ? qs(drag->tile) : QString();
+    v.tile_count = static_cast<int>(d.tiles.size());
     if (maximized) {
-        if (const store::Tile* t = placement::find_tile(*d, *maximized)) {
+        if (const store::Tile* t = placement::find_tile(d, *maximized)) {
             const store::Camera* cam = find_camera(store.cameras, t->camera_id);
-            m.insert("maximized", QVariantMap{{"tileId", qs(t->id)},
-                                              {"cameraId", qs(t->camera_id)},
-                                              {"cameraName", cam ? qs(cam->name) : QString()},
-                                              {"quality", quality_text(t->quality)}});
+            v.maximized = {{"tileId", qs(t->id)},
+                           {"cameraId", qs(t->camera_id)},
+                           {"cameraName", cam ? qs(cam->name) : QString()},
+                           {"quality", quality_text(t->quality)}};
         }
     }
     if (tile_menu) {
-        if (const store::Tile* t = placement::find_tile(*d, tile_menu->first)) {
-            m.insert("menu", QVariantMap{{"tileId", qs(t->id)},
-                                         {"x", tile_menu->second.x()},
-                                         {"y", tile_menu->second.y()},
-                                         {"quality", quality_text(t->quality)}});
+        if (const store::Tile* t = placement::find_tile(d, tile_menu->first)) {
+            v.menu = {{"tileId", qs(t->id)},
+                      {"x", tile_menu->second.x()},
+                      {"y", tile_menu->second.y()},
+                      {"quality", quality_text(t->quality)}};
         }
     }
-    return m;
+    return v;
 }
 
 void Tarvo::with_dashboard(const std::function<void(store::Dashboard&)>& change) {

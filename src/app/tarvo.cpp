@@ -18,7 +18,14 @@ Tarvo::Tarvo(store::Store loaded, QObject* parent) : QObject(parent), store(std:
     page = store.dashboards.empty() ? Page::cameras() : Page::dashboards();
     events = events::load(max_events);
 
-    init_dashboards();
+    recents_ = new RecentList(this);
+    cameras_ = new CameraList(this);
+    dashboards_ = new DashboardCards(this);
+    favorites_ = new DashboardCards(this);
+    wall_ = new WallState(this);
+    wall_tiles_ = new WallTiles(this);
+    picker_rows_ = new PickerRows(this);
+    redraw();
 }
 
 Tarvo::~Tarvo() = default;
@@ -49,7 +56,7 @@ void Tarvo::open_page(Page target) {
         rename.reset();
     }
     page = std::move(target);
-    emit focus_requested();
+    emit focusRequested();
     schedule_save();
 }
 
@@ -114,33 +121,32 @@ QVariantMap camera_map(const store::Camera& c) {
     return {{"id", QString::fromStdString(c.id)},
             {"name", QString::fromStdString(c.name)},
             {"host", QString::fromStdString(c.host)},
-            {"channel", c.channel}};
+            {"channel", static_cast<qulonglong>(c.channel)}};
 }
 
 }  // namespace
 
-QVariantMap Tarvo::camera(const QString& id) const {
-    const store::Camera* c = find_camera(store.cameras, id.toStdString());
-    return c ? camera_map(*c) : QVariantMap();
-}
+void Tarvo::redraw() {
+    // The models first: a page that a change below brings in finds them current.
+    recents_->update(recent_items(store, page));
+    cameras_->update(camera_rows(store.cameras));
+    sync_dashboards();
 
-QVariantList Tarvo::recents() const {
-    QVariantList out;
-    for (const RecentRow& r : recent_rows(store)) {
-        out.append(QVariantMap{{"id", QString::fromStdString(r.id)},
-                               {"icon", QString::fromStdString(r.icon)},
-                               {"name", QString::fromStdString(r.name)},
-                               {"kind", static_cast<int>(r.target.kind)},
-                               {"targetId", QString::fromStdString(r.target.id)},
-                               {"highlighted", r.target == page}});
+    Shown next;
+    next.page = page;
+    next.sidebar_hidden = store.sidebar_hidden;
+    next.unread = unread;
+    next.edit_mode = edit_mode;
+    if (page.kind == Page::Kind::Camera) {
+        if (const store::Camera* c = find_camera(store.cameras, page.id)) next.camera = camera_map(*c);
     }
-    return out;
-}
-
-QVariantList Tarvo::cameras() const {
-    QVariantList out;
-    for (const store::Camera& c : store.cameras) out.append(camera_map(c));
-    return out;
+    const Shown old = std::exchange(shown_, std::move(next));
+    if (old.page.kind != shown_.page.kind || old.page.id != shown_.page.id) emit pageChanged();
+    if (old.sidebar_hidden != shown_.sidebar_hidden) emit sidebarHiddenChanged();
+    if (old.unread != shown_.unread) emit unreadChanged();
+    if (old.edit_mode != shown_.edit_mode) emit editModeChanged();
+    if (old.camera != shown_.camera) emit shownCameraChanged();
+    emit changed();
 }
 
 }  // namespace app

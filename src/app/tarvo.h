@@ -1,6 +1,13 @@
 // The root view: owns the configuration, the received events and the state
-// of the pages. QML draws it from its properties (all notified by `changed`)
-// and calls its invokable methods; C++ holds every piece of state.
+// of the pages. C++ holds every piece of state; QML draws it from list
+// models and properties, each with its own change signal, and calls the
+// invokable methods. After changing the state, call redraw(): it brings the
+// models and properties up to the state, announcing only what changed.
+//
+// Where the pages hook in (QML, Main.qml): the page slot
+// chooses the page by `pageKind`, the overlay above it hosts the camera
+// dialog. A list of a new page is one more model of the form in
+// app/list_model.h, filled in sync().
 #pragma once
 
 #include <filesystem>
@@ -12,17 +19,21 @@
 #include <utility>
 #include <vector>
 
-#include <QAbstractListModel>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
-#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/camera_list.h"
+#include "app/dashboard_cards.h"
 #include "app/page.h"
+#include "app/picker_rows.h"
 #include "app/placement/placement.h"
+#include "app/recent_list.h"
 #include "app/video_registry.h"
+#include "app/wall_state.h"
 #include "app/wall_tiles.h"
 #include "platform/bridge/ui_task.h"
 #include "events/event.h"
@@ -35,15 +46,20 @@ class Tarvo : public QObject {
     QML_NAMED_ELEMENT(RootView)
     QML_UNCREATABLE("The root view is made by the program")
 
-    Q_PROPERTY(PageKind pageKind READ page_kind NOTIFY changed)
-    Q_PROPERTY(QString pageId READ page_id NOTIFY changed)
-    Q_PROPERTY(bool sidebarHidden READ sidebar_hidden NOTIFY changed)
-    Q_PROPERTY(qulonglong unread READ unread_count NOTIFY changed)
+    Q_PROPERTY(PageKind pageKind READ page_kind NOTIFY pageChanged)
+    Q_PROPERTY(QString pageId READ page_id NOTIFY pageChanged)
+    Q_PROPERTY(bool sidebarHidden READ sidebar_hidden NOTIFY sidebarHiddenChanged)
+    Q_PROPERTY(qulonglong unread READ unread_count NOTIFY unreadChanged)
     // `unread` in decimal digits, exact for every 64-bit count.
-    Q_PROPERTY(QString unreadText READ unread_text NOTIFY changed)
-    Q_PROPERTY(QVariantList recents READ recents NOTIFY changed)
-    Q_PROPERTY(QVariantList cameras READ cameras NOTIFY changed)
-    Q_PROPERTY(bool editMode READ edit_mode_on NOTIFY changed)
+    Q_PROPERTY(QString unreadText READ unread_text NOTIFY unreadChanged)
+    Q_PROPERTY(bool editMode READ edit_mode_on NOTIFY editModeChanged)
+    // The sidebar's recent rows (recent_list.h).
+    Q_PROPERTY(app::RecentList* recents READ recents_model CONSTANT)
+    // Every camera, in store order (camera_list.h).
+    Q_PROPERTY(app::CameraList* cameras READ cameras_model CONSTANT)
+    // The camera of the camera page as {id, name, host, channel}; empty on
+    // other pages and for an id no camera has.
+    Q_PROPERTY(QVariantMap shownCamera READ shown_camera NOTIFY shownCameraChanged)
 
 public:
     // Page::Kind for QML, same order and values.
@@ -79,7 +95,8 @@ public:
     Q_INVOKABLE void toggle_sidebar();
 
     // Opens the camera dialog; `camera_id` empty for a new camera. The dialog
-    // is not part of the program yet: this does nothing.
+    // is not part of the program yet: this does nothing. (The dialog's
+    // overlay is in Main.qml.)
     Q_INVOKABLE void open_dialog(const QString& camera_id = {});
 
     // Leaves edit mode; a blank name of the shown dashboard becomes "Dashboard".
@@ -92,20 +109,20 @@ public:
     // change made just before quitting is not lost.
     void flush_save();
 
-    // The camera with that id, as {id, name, host, channel}; empty when none.
-    Q_INVOKABLE QVariantMap camera(const QString& id) const;
+    // Brings what QML reads up to the state (models row by row, properties
+    // that changed), then emits changed().
+    void redraw();
 
-    // Asks QML to redraw from the current state.
-    void redraw() { emit changed(); }
-
-    PageKind page_kind() const { return static_cast<PageKind>(page.kind); }
-    QString page_id() const { return QString::fromStdString(page.id); }
-    bool sidebar_hidden() const { return store.sidebar_hidden; }
-    qulonglong unread_count() const { return unread; }
-    QString unread_text() const { return QString::number(unread); }
-    QVariantList recents() const;
-    QVariantList cameras() const;
-    bool edit_mode_on() const { return edit_mode; }
+    // As QML was last told (redraw()).
+    PageKind page_kind() const { return static_cast<PageKind>(shown_.page.kind); }
+    QString page_id() const { return QString::fromStdString(shown_.page.id); }
+    bool sidebar_hidden() const { return shown_.sidebar_hidden; }
+    qulonglong unread_count() const { return shown_.unread; }
+    QString unread_text() const { return QString::number(shown_.unread); }
+    bool edit_mode_on() const { return shown_.edit_mode; }
+    QVariantMap shown_camera() const { return shown_.camera; }
+    RecentList* recents_model() const { return recents_; }
+    CameraList* cameras_model() const { return cameras_; }
 
     // State. Read and written on the UI thread only; call redraw() after
     // changing it from outside.
@@ -123,17 +140,16 @@ public:
 
     // ---- Dashboards: list page, wall, placement, editing, picker, tile menu
     // (dashboards.cpp).
-    // Cards of the dashboards page: [{id, name, favorite, tiles: [{x, y, w,
-    // h, label, thumb}]}], rectangles as drawn, thumb a file URL or "".
-    Q_PROPERTY(QVariantList dashboardCards READ dashboard_cards NOTIFY cards_changed)
-    // The shown dashboard's wall: {found, id, name, favorite, renaming,
-    // picker, full, dragTile, maximized: {tileId, cameraId, cameraName,
-    // quality} or absent, menu: {tileId, x, y, quality} or absent}.
-    Q_PROPERTY(QVariantMap wall READ wall NOTIFY changed)
+    // Cards of the dashboards page (dashboard_cards.h): every dashboard, and
+    // the favourites, each in store order.
+    Q_PROPERTY(app::DashboardCards* dashboards READ dashboards_model CONSTANT)
+    Q_PROPERTY(app::DashboardCards* favoriteDashboards READ favorite_dashboards_model CONSTANT)
+    // The shown dashboard's wall (wall_state.h).
+    Q_PROPERTY(app::WallState* wall READ wall CONSTANT)
     // The tiles of the shown dashboard (empty on other pages).
-    Q_PROPERTY(QAbstractListModel* wallTiles READ wall_tiles_model CONSTANT)
-    // Picker rows: [{id, name, onDashboard}] in store order.
-    Q_PROPERTY(QVariantList pickerRows READ picker_rows NOTIFY picker_rows_changed)
+    Q_PROPERTY(app::WallTiles* wallTiles READ wall_tiles_model CONSTANT)
+    // The picker's rows (picker_rows.h), for the shown dashboard.
+    Q_PROPERTY(app::PickerRows* pickerRows READ picker_rows_model CONSTANT)
 
 public:
     // Appends "Dashboard {n}" (n = count + 1), opens it and starts editing.
@@ -185,10 +201,11 @@ public:
     // redraws; nothing at all when the page shows no existing dashboard.
     void with_dashboard(const std::function<void(store::Dashboard&)>& change);
 
-    QVariantList dashboard_cards() const { return cards_; }
-    QVariantMap wall() const;
-    QAbstractListModel* wall_tiles_model() const;
-    QVariantList picker_rows() const { return picker_rows_; }
+    DashboardCards* dashboards_model() const { return dashboards_; }
+    DashboardCards* favorite_dashboards_model() const { return favorites_; }
+    WallState* wall() const { return wall_; }
+    WallTiles* wall_tiles_model() const { return wall_tiles_; }
+    PickerRows* picker_rows_model() const { return picker_rows_; }
 
     std::optional<placement::Drag> drag;                 // tile drag in progress
     QRectF grid_bounds;                                   // grid area as last laid out, window pixels
@@ -196,20 +213,17 @@ public:
     // input itself; it exists exactly while this is set.
     std::optional<std::string> rename;
 
-Q_SIGNALS:
-    void cards_changed();
-    void picker_rows_changed();
-
 private:
-    // Brings the cards, the picker rows and the wall tiles up to the state;
-    // runs on every redraw before QML reads them.
+    // Brings the cards, the wall, its tiles and the picker's rows up to the
+    // state; part of redraw().
     void sync_dashboards();
-    // Makes the wall's model and keeps the above in step with `changed`.
-    void init_dashboards();
+    WallState::Values wall_values(const store::Dashboard& shown) const;
 
-    QVariantList cards_;
-    QVariantList picker_rows_;
-    WallTiles* wall_tiles_ = nullptr;
+    DashboardCards* dashboards_;
+    DashboardCards* favorites_;
+    WallState* wall_;
+    WallTiles* wall_tiles_;
+    PickerRows* picker_rows_;
 
 public:
     // ---- end of dashboards
@@ -230,17 +244,15 @@ public:
     // show keeps its session.
     //
     // QML: the item LiveVideo asks for the view of its place and draws it,
-    //   LiveVideo { tarvo: root.tarvo; place: RootView.GridTile; placeId: tileId; active: live }
+    //   LiveVideo { tarvo: root.tarvo; place: RootView.GridTile; placeId: tileId;
+    //               quality: quality; active: live }
     // (place CameraCard or CameraPage with a camera id, GridTile or MaxTile
-    // with a tile id; `active` false lets the view go). It calls
-    // video_for(holder, place, id) on every redraw: the holder (the item)
-    // keeps the view until it asks for another one, for none (empty id) or
-    // is destroyed.
+    // with a tile id and its quality; `active` false lets the view go). Its
+    // VideoRequest (video_request.h) calls video_for(holder, place, id) when
+    // that key changes: the holder keeps the view until it asks for another
+    // one, for none (empty id) or is destroyed.
     enum VideoPlace { CameraCard, CameraPage, GridTile, MaxTile };
     Q_ENUM(VideoPlace)
-    // No value of its own: a binding that reads it is evaluated again on
-    // every redraw (`changed`), as LiveVideo's request for its view is.
-    Q_PROPERTY(bool redrawn READ redrawn NOTIFY changed)
 
     // The view of `place` (a VideoPlace) for a camera or tile id, held by
     // `holder`; with an empty id the holder lets its view go and gets null.
@@ -255,15 +267,14 @@ public:
     video::VideoView* video(const std::string& key, std::string_view camera_id, store::Quality quality,
                             float zoom, float cx, float cy, QObject* holder = nullptr);
     // Makes a tile's picture start over: forgets both streams of its camera
-    // in the stream hub, drops the tile's grid and maximised views and
-    // redraws, so the holders open new connections. Nothing, and false, for
-    // an unknown tile.
+    // in the stream hub, drops the tile's grid and maximised views, has
+    // their VideoRequests ask again (so they open new connections) and
+    // redraws. Nothing, and false, for an unknown tile.
     Q_INVOKABLE bool refresh_tile(const QString& tile_id);
     // The view kept under `key`, or null.
     video::VideoView* kept_video(std::string_view key) const;
     // Keys of the kept views, sorted.
     std::vector<std::string> video_keys() const;
-    bool redrawn() const { return true; }
 
     // "del-{}": deletes the camera (its tiles, recents entry and password go
     // with it) and writes the configuration at once.
@@ -279,13 +290,31 @@ public:
     // ---- end of live video views
 
 signals:
+    // A redraw: every model and property is up to the state.
     void changed();
+    void pageChanged();
+    void sidebarHiddenChanged();
+    void unreadChanged();
+    void editModeChanged();
+    void shownCameraChanged();
     // The root element should take the keyboard focus again.
-    void focus_requested();
+    void focusRequested();
 
 private:
     // go() without the redraw.
     void open_page(Page target);
+
+    // What QML was last told of the plain values.
+    struct Shown {
+        Page page;
+        bool sidebar_hidden = false;
+        std::uint64_t unread = 0;
+        bool edit_mode = false;
+        QVariantMap camera;
+    };
+    Shown shown_;
+    RecentList* recents_;
+    CameraList* cameras_;
 };
 
 }  // namespace app

@@ -55,6 +55,14 @@ std::vector<std::unique_ptr<video::VideoView>> VideoRegistry::take_if(
     return out;
 }
 
+std::vector<QObject*> VideoRegistry::holders_if(const std::function<bool(const std::string&)>& match) const {
+    std::vector<QObject*> out;
+    for (const auto& [holder, key] : holds_) {
+        if (match(key)) out.push_back(holder);
+    }
+    return out;
+}
+
 void VideoRegistry::schedule_sweep() {
     if (sweep_pending_) return;
     sweep_pending_ = true;

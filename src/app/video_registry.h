@@ -43,6 +43,9 @@ public:
     std::vector<std::unique_ptr<video::VideoView>> take_if(
         const std::function<bool(const std::string& key)>& match);
 
+    // The holders asking for a key that matches.
+    std::vector<QObject*> holders_if(const std::function<bool(const std::string& key)>& match) const;
+
     // Releases the views nothing holds. Runs by itself at the end of each
     // event-loop turn in which a view was asked for without holder, a holder
     // came, asked for another key or let go.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/tarvo.h"
+#include "app/video_request.h"
 #include "stream/stream.h"
 #include "video/video_view.h"
 
@@ -114,7 +115,11 @@ bool Tarvo::refresh_tile(const QString& tile_id) {
     for (store::Quality q : {store::Quality::Main, store::Quality::Sub}) {
         if (auto spec = store.spec(t->camera_id, q)) stream::forget(*spec);
     }
-    auto old = videos_.take_if([&](const std::string& key) { return key_id(key) == id; });
+    const auto of_tile = [&](const std::string& key) { return key_id(key) == id; };
+    auto old = videos_.take_if(of_tile);
+    for (QObject* holder : videos_.holders_if(of_tile)) {
+        if (auto* request = qobject_cast<VideoRequest*>(holder)) request->ask();
+    }
     redraw();
     // The holders have their new views now; the old ones go once this turn
     // is over.

@@ -1,8 +1,8 @@
 // The tiles of the shown dashboard as a list model for the wall. Rows are
 // matched by tile id from one update to the next, so a tile that stays on
 // the wall keeps its delegate (and its live picture) while it is moved,
-// resized or relabelled; only added and removed tiles create or destroy
-// delegates.
+// resized, relabelled or given another quality; only added and removed
+// tiles create or destroy delegates.
 #pragma once
 
 #include <optional>
@@ -10,21 +10,34 @@
 #include <string_view>
 #include <vector>
 
-#include <QAbstractListModel>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/list_model.h"
 #include "store/records.h"
 
 namespace app {
 
 // One tile as the wall draws it.
 struct WallTile {
+    enum Role {
+        TileIdRole = Qt::UserRole + 1,
+        LabelRole,
+        XRole,
+        YRole,
+        WRole,
+        HRole,
+        QualityRole,  // "auto", "Main" or "Sub"
+    };
+
     std::string id;
     std::string label;       // camera name, "?" when the camera is gone
     store::Rect rect;        // drawn rectangle: stored one clamped into the grid
     std::optional<store::Quality> quality;
 
+    const std::string& key() const { return id; }
+    QVariant value(int role) const;
+    static QHash<int, QByteArray> role_names();
     bool operator==(const WallTile&) const = default;
 };
 
@@ -38,33 +51,13 @@ QString quality_text(const std::optional<store::Quality>& quality);
 // drawn.
 std::vector<WallTile> wall_tiles(const store::Dashboard& dash, const std::vector<store::Camera>& cameras);
 
-class WallTiles : public QAbstractListModel {
+class WallTiles : public ListModel<WallTile> {
     Q_OBJECT
     QML_ANONYMOUS
 
 public:
-    enum Role {
-        TileIdRole = Qt::UserRole + 1,
-        LabelRole,
-        XRole,
-        YRole,
-        WRole,
-        HRole,
-        QualityRole,  // "auto", "Main" or "Sub"
-    };
-
-    explicit WallTiles(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    // Brings the rows to `next`: rows kept at the start and the end (same
-    // ids) are updated in place, the differing middle is replaced.
-    void update(std::vector<WallTile> next);
-
-private:
-    std::vector<WallTile> tiles_;
+    using enum WallTile::Role;
+    using ListModel::ListModel;
 };
 
 }  // namespace app

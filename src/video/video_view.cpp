@@ -1,5 +1,7 @@
 #include "video/video_view.h"
 
+#include <utility>
+
 #include <QJSEngine>
 
 #include "platform/bridge/bridge.h"
@@ -18,6 +20,7 @@ VideoView::VideoView(std::shared_ptr<stream::Stream> stream, store::Quality qual
     pan_.zoom = limit_zoom(zoom);
     pan_.cx = cx;
     pan_.cy = cy;
+    announced_zoom_ = pan_.zoom;
     if (stream_ && stream_->slot()) {
         // The slot calls back on the thread that changed it: the wake-ups go
         // to the UI thread, merged while one is on its way, and land nowhere
@@ -42,13 +45,21 @@ void VideoView::reset() {
 
 void VideoView::clamp() {
     pan_.clamp();
+    announce();
+}
+
+void VideoView::announce() {
     emit changed();
+    if (pan_.zoom != announced_zoom_) {
+        announced_zoom_ = pan_.zoom;
+        emit zoomChanged();
+    }
 }
 
 Effect VideoView::apply(Effect e) {
     if (e == Effect::changed) {
         emit video_event();
-        emit changed();
+        announce();
     }
     return e;
 }
@@ -75,12 +86,11 @@ void VideoView::refresh() {
         }
         status = slot->status();
     }
-    Overlay next = overlay(status, picture_.has_value());
-    if (next.shown != overlay_.shown || next.icon != overlay_.icon || next.message != overlay_.message ||
-        next.opacity != overlay_.opacity) {
-        overlay_ = std::move(next);
-        emit overlay_changed();
-    }
+    const Overlay old = std::exchange(overlay_, overlay(status, picture_.has_value()));
+    if (old.shown != overlay_.shown) emit overlayShownChanged();
+    if (old.icon != overlay_.icon) emit overlayIconChanged();
+    if (old.message != overlay_.message) emit overlayTextChanged();
+    if (old.opacity != overlay_.opacity) emit overlayOpacityChanged();
 }
 
 }  // namespace video

@@ -32,12 +32,13 @@ class VideoView : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Video views are made by the root view")
 
-    Q_PROPERTY(bool zoomed READ zoomed NOTIFY changed)
-    Q_PROPERTY(QString badgeText READ badge NOTIFY changed)
-    Q_PROPERTY(bool overlayShown READ overlay_shown NOTIFY overlay_changed)
-    Q_PROPERTY(QString overlayIcon READ overlay_icon NOTIFY overlay_changed)
-    Q_PROPERTY(QString overlayText READ overlay_text NOTIFY overlay_changed)
-    Q_PROPERTY(double overlayOpacity READ overlay_opacity NOTIFY overlay_changed)
+    // Both follow the zoom only.
+    Q_PROPERTY(bool zoomed READ zoomed NOTIFY zoomChanged)
+    Q_PROPERTY(QString badgeText READ badge NOTIFY zoomChanged)
+    Q_PROPERTY(bool overlayShown READ overlay_shown NOTIFY overlayShownChanged)
+    Q_PROPERTY(QString overlayIcon READ overlay_icon NOTIFY overlayIconChanged)
+    Q_PROPERTY(QString overlayText READ overlay_text NOTIFY overlayTextChanged)
+    Q_PROPERTY(double overlayOpacity READ overlay_opacity NOTIFY overlayOpacityChanged)
 
 public:
     // Opens the shared stream for the StreamSpec (stream::open); without one the
@@ -105,7 +106,11 @@ signals:
     void changed();
     // A new picture to draw.
     void picture_changed();
-    void overlay_changed();
+    void zoomChanged();
+    void overlayShownChanged();
+    void overlayIconChanged();
+    void overlayTextChanged();
+    void overlayOpacityChanged();
 
 private:
     static Point point(QPointF p) { return {static_cast<float>(p.x()), static_cast<float>(p.y())}; }
@@ -113,10 +118,13 @@ private:
     // Brings zoom and centre into range for the current bounds and aspect.
     // Emits nothing.
     void clamp();
+    // changed(), and zoomChanged() when the zoom is not the one announced last.
+    void announce();
 
     std::shared_ptr<stream::Stream> stream_;
     store::Quality quality_;
     PanState pan_;
+    float announced_zoom_ = 0;
     std::optional<stream::Frame> picture_;
     std::uint64_t picture_serial_ = 0;
     Overlay overlay_;

@@ -1,7 +1,10 @@
-// The wall's tile model: rows follow the dashboard by tile id, so tiles that
-// stay keep their rows (and delegates) across moves, additions and removals.
+// The wall's tile model, and with it the list models' update: rows follow
+// the dashboard by tile id, so tiles that stay keep their rows (and
+// delegates) across moves, additions, removals and reordering. Qt's model
+// tester watches every change for broken signals.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include "app/wall_tiles.h"
@@ -27,27 +30,34 @@ std::string ids(const WallTiles& m) {
     return s;
 }
 
+int rows_in(const QList<QList<QVariant>>& signals_) {
+    int n = 0;
+    for (const auto& args : signals_) n += args.at(2).toInt() - args.at(1).toInt() + 1;
+    return n;
+}
+
 TEST(WallTilesModel, KeepsRowsThatStayAndReplacesOnlyTheDifference) {
     qt_app();
-    struct Case { const char* from; const char* to; int removed; int inserted; };
+    struct Case { const char* from; const char* to; int removed; int inserted; int moved; };
     const Case cases[] = {
-        {"", "abc", 0, 3},   {"abc", "abcd", 0, 1}, {"abcd", "abd", 1, 0}, {"abc", "bc", 1, 0},
-        {"abc", "ab", 1, 0}, {"abc", "axc", 1, 1},  {"abc", "", 3, 0},     {"abc", "cba", 3, 3},
-        {"abc", "abc", 0, 0},
+        {"", "abc", 0, 3, 0},    {"abc", "abcd", 0, 1, 0}, {"abcd", "abd", 1, 0, 0}, {"abc", "bc", 1, 0, 0},
+        {"abc", "ab", 1, 0, 0},  {"abc", "axc", 1, 1, 0},  {"abc", "", 3, 0, 0},     {"abc", "cba", 0, 0, 2},
+        {"abc", "abc", 0, 0, 0}, {"abcd", "dabc", 0, 0, 1}, {"abcde", "xbdyz", 3, 3, 0},
+        {"abc", "aab", 1, 1, 0},  // a repeated id is a row of its own
     };
     for (const Case& c : cases) {
         WallTiles m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
         m.update(tiles(c.from));
         QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        QSignalSpy moved(&m, &QAbstractItemModel::rowsMoved);
         QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
         m.update(tiles(c.to));
         EXPECT_EQ(ids(m), c.to) << c.from << " -> " << c.to;
-        int r = 0, n = 0;
-        for (const auto& args : removed) r += args.at(2).toInt() - args.at(1).toInt() + 1;
-        for (const auto& args : inserted) n += args.at(2).toInt() - args.at(1).toInt() + 1;
-        EXPECT_EQ(r, c.removed) << c.from << " -> " << c.to;
-        EXPECT_EQ(n, c.inserted) << c.from << " -> " << c.to;
+        EXPECT_EQ(rows_in(removed), c.removed) << c.from << " -> " << c.to;
+        EXPECT_EQ(rows_in(inserted), c.inserted) << c.from << " -> " << c.to;
+        EXPECT_EQ(moved.count(), c.moved) << c.from << " -> " << c.to;
         EXPECT_EQ(reset.count(), 0);
     }
 }
@@ -55,6 +65,7 @@ TEST(WallTilesModel, KeepsRowsThatStayAndReplacesOnlyTheDifference) {
 TEST(WallTilesModel, ChangedValuesOfKeptRowsAreSignalled) {
     qt_app();
     WallTiles m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.update(tiles("abc"));
     QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
     std::vector<WallTile> next = tiles("abc");
@@ -64,6 +75,10 @@ TEST(WallTilesModel, ChangedValuesOfKeptRowsAreSignalled) {
     ASSERT_EQ(changed.count(), 2);
     EXPECT_EQ(changed[0].at(0).toModelIndex().row(), 1);
     EXPECT_EQ(changed[1].at(0).toModelIndex().row(), 2);
+    // Only the roles whose values changed.
+    EXPECT_EQ(changed[0].at(2).value<QList<int>>(),
+              (QList<int>{WallTiles::XRole, WallTiles::YRole, WallTiles::WRole, WallTiles::HRole}));
+    EXPECT_EQ(changed[1].at(2).value<QList<int>>(), QList<int>{WallTiles::QualityRole});
     EXPECT_EQ(m.data(m.index(1), WallTiles::XRole).toInt(), 5);
     EXPECT_EQ(m.data(m.index(1), WallTiles::HRole).toInt(), 3);
     EXPECT_EQ(m.data(m.index(2), WallTiles::QualityRole).toString(), "Main");
