@@ -15,6 +15,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
+#include <boost/url/parse.hpp>
 
 #include "decoder/decoder.h"
 #include "platform/async/timeout.h"
@@ -57,7 +58,8 @@ struct Silence {
 // parameter sets change).
 boost::asio::awaitable<Result<void>> receive_frames(tarvo::rtsp::Session& session,
                                                     std::optional<decoder::Decoder>& decoder,
-                                                    const std::shared_ptr<FrameSlot>& slot, Silence& silence) {
+                                                    const std::shared_ptr<FrameSlot>& slot,
+                                                    const decoder::Options& decoding, Silence& silence) {
     auto& log = tarvo::log::stream();
     std::int64_t submitted = 0;  // access units handed to the current decoder
     bool playing = false;
@@ -67,7 +69,12 @@ boost::asio::awaitable<Result<void>> receive_frames(tarvo::rtsp::Session& sessio
         auto next = co_await session.next();
         silence.waiting = false;
         if (!next) co_return next.error();
-        if (!next.value()) co_return Result<void>();  // clean end of the stream
+        if (!next.value()) {
+            // A server that hangs up before the first picture is no stream
+            // that ended: reconnecting at once would never stop.
+            if (!playing) co_return Error("stream encerrado antes da primeira imagem");
+            co_return Result<void>();  // clean end of the stream
+        }
         auto* frame = std::get_if<tarvo::rtsp::VideoFrame>(&*next.value());
         if (frame == nullptr) continue;  // audio, RTCP and the like
 
@@ -79,7 +86,7 @@ boost::asio::awaitable<Result<void>> receive_frames(tarvo::rtsp::Session& sessio
             if (!frame->random_access) continue;  // nothing to decode until a key frame
             const auto& params = session.params();
             if (!params) continue;
-            auto created = decoder::Decoder::create(*params, slot);
+            auto created = decoder::Decoder::create(*params, slot, decoding);
             if (!created) co_return created.error();
             decoder.emplace(std::move(created.value()));
             submitted = 0;
@@ -115,8 +122,28 @@ boost::asio::awaitable<Error> watch_silence(const Silence& silence, std::chrono:
 
 void set_arrival_probe(ArrivalProbe probe) { g_arrival_probe.store(probe); }
 
+std::string log_name(const std::string& url) {
+    // Never the user-info nor the query: neither belongs in a log. The
+    // channel and subtype of a device's address are no secret and tell its
+    // streams apart; only short numbers are taken from them.
+    std::string name = tarvo::rtsp::redact_url(url);
+    auto parsed = boost::urls::parse_uri(url);
+    if (!parsed || name == tarvo::rtsp::kUnreadableUrl) return name;
+    std::string which;
+    for (const char* key : {"channel", "subtype"}) {
+        auto it = parsed->params().find(key);
+        if (it == parsed->params().end() || !(*it).has_value) continue;
+        std::string value = (*it).value;
+        bool number = !value.empty() && value.size() <= 4 &&
+                      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!number) continue;
+        which += (which.empty() ? "" : ", ") + std::string(key) + "=" + value;
+    }
+    return which.empty() ? name : name + " (" + which + ")";
+}
+
 boost::asio::awaitable<Result<void>> play(const StreamSpec& spec, const std::shared_ptr<FrameSlot>& slot,
-                                          Timing timing) {
+                                          Timing timing, decoder::Options decoding) {
     if (auto target = tarvo::rtsp::parse_target(spec.url); !target) {
         co_return target.error().context("URL inválida");
     }
@@ -137,8 +164,12 @@ boost::asio::awaitable<Result<void>> play(const StreamSpec& spec, const std::sha
 
     auto index = playable_stream(session->streams());
     if (!index) co_return Error("sem stream H.264/H.265");
-    if (auto r = co_await session->setup(*index); !r) co_return r.error();
-    if (auto r = co_await session->play(); !r) co_return r.error();
+    // A server that never answers, answers with another CSeq or drips its
+    // answer is held to the same limit as DESCRIBE.
+    if (auto r = co_await tarvo::async::with_timeout(timing.request, session->setup(*index), "timeout no SETUP"); !r)
+        co_return r.error();
+    if (auto r = co_await tarvo::async::with_timeout(timing.request, session->play(), "timeout no PLAY"); !r)
+        co_return r.error();
 
     // Declared after the session, so it goes first on every way out.
     std::optional<decoder::Decoder> decoder;
@@ -146,7 +177,7 @@ boost::asio::awaitable<Result<void>> play(const StreamSpec& spec, const std::sha
     // The frames and the silence watch run side by side; whichever ends
     // first ends the attempt and cancels the other.
     using namespace boost::asio::experimental::awaitable_operators;
-    auto ended = co_await (receive_frames(*session, decoder, slot, silence) ||
+    auto ended = co_await (receive_frames(*session, decoder, slot, decoding, silence) ||
                            watch_silence(silence, timing.item));
     if (ended.index() == 1) co_return std::get<1>(std::move(ended));
     if (auto& r = std::get<0>(ended); !r) co_return r.error();
@@ -156,16 +187,18 @@ boost::asio::awaitable<Result<void>> play(const StreamSpec& spec, const std::sha
     co_return Result<void>();
 }
 
-boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slot, Timing timing) {
+boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slot, Timing timing,
+                                 decoder::Options decoding) {
     auto& log = tarvo::log::stream();
     auto delay = timing.backoff_start;
+    int rejected = 0;  // attempts in a row whose log-in was rejected
     for (;;) {
         slot->set_status(Status::connecting());
 
         std::optional<Error> failure;
         std::exception_ptr escaped;
         try {
-            auto attempt = co_await play(spec, slot, timing);
+            auto attempt = co_await play(spec, slot, timing, decoding);
             if (!attempt) failure = attempt.error();
         } catch (...) {
             escaped = std::current_exception();
@@ -181,18 +214,20 @@ boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slo
         // failure instead of ending the task.
         if (escaped) failure = Error(exception_text(escaped));
 
+        // Only this task sets the status: Playing means the attempt
+        // submitted a frame, and a stream that played starts the waits anew,
+        // however it ended.
+        if (slot->status().is_playing()) delay = timing.backoff_start;
         if (failure) {
             std::string text = failure->text();
-            if (log.should_log(spdlog::level::warn)) {
-                // Never the user-info nor the query: neither belongs in a log.
-                log.warn("{}: {}", tarvo::rtsp::redact_url(spec.url), text);
-            }
+            if (log.should_log(spdlog::level::warn)) log.warn("{}: {}", log_name(spec.url), text);
             slot->set_status(Status::failed(std::move(text)));
-        } else {
-            delay = timing.backoff_start;
         }
+        rejected = failure && tarvo::rtsp::rejected_login(*failure) ? rejected + 1 : 0;
 
-        co_await tarvo::async::sleep_for(delay);
+        auto wait = delay;
+        if (rejected >= timing.login_rejections) wait = std::max(wait, timing.login_backoff);
+        co_await tarvo::async::sleep_for(wait);
         delay = std::min(delay * 2, timing.backoff_cap);
     }
 }

@@ -1,12 +1,15 @@
 // The session task of one live stream. stream::run keeps the stream alive:
 // it plays it with stream::play, and when an attempt ends it waits and
 // tries again, the wait growing 1, 2, 4, 8, 15, 15, ... seconds after
-// failures and going back to 1 second after a stream that ended cleanly.
+// failures and going back to 1 second after an attempt that played. After
+// two attempts in a row whose log-in was rejected, attempts are at least
+// 5 minutes apart, so a wrong password does not lock the camera's account.
 // It ends only when its task is aborted.
 //
-// stream::play is one attempt: DESCRIBE (at most 8 s), SETUP of the first
-// H.264/H.265 video stream over RTSP/TCP, PLAY, then every video frame to a
-// decoder whose pictures land in the slot. 10 s without any item ends it.
+// stream::play is one attempt: DESCRIBE, SETUP of the first H.264/H.265
+// video stream over RTSP/TCP and PLAY (at most 8 s each), then every video
+// frame to a decoder whose pictures land in the slot. 10 s without any item
+// ends it; so does a stream that ends before its first picture, as a failure.
 #pragma once
 
 #include <chrono>
@@ -15,6 +18,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "decoder/decoder.h"
 #include "platform/result.h"
 #include "stream/types/frame_slot.h"
 #include "stream/types/stream_spec.h"
@@ -25,20 +29,34 @@ namespace stream {
 // runs with; tests shorten them.
 struct Timing {
     std::chrono::steady_clock::duration describe = std::chrono::seconds(8);  // DESCRIBE at most
+    std::chrono::steady_clock::duration request = std::chrono::seconds(8);   // SETUP, PLAY each at most
     std::chrono::steady_clock::duration item = std::chrono::seconds(10);     // silence at most
     std::chrono::steady_clock::duration backoff_start = std::chrono::seconds(1);
     std::chrono::steady_clock::duration backoff_cap = std::chrono::seconds(15);
+    // After this many attempts in a row whose log-in was rejected (401), the
+    // wait before the next attempt is at least `login_backoff`.
+    int login_rejections = 2;
+    std::chrono::steady_clock::duration login_backoff = std::chrono::minutes(5);
 };
 
 // The retry loop. Sets the slot's status (Connecting before every attempt,
 // Failed with the error's text after a failed one) and logs every failed
-// attempt at warn level on "tarvo::stream" as "{url before ?}: {error}".
-boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slot, Timing timing = {});
+// attempt at warn level on "tarvo::stream" as "{stream}: {error}", the
+// stream named by log_name.
+boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slot, Timing timing = {},
+                                 decoder::Options decoding = {});
 
-// One attempt; succeeds when the stream ended cleanly. Runs on the executor
-// of the awaiting coroutine.
+// One attempt; succeeds when the stream ended cleanly after its first
+// picture. Runs on the executor of the awaiting coroutine.
 boost::asio::awaitable<tarvo::Result<void>> play(const StreamSpec& spec, const std::shared_ptr<FrameSlot>& slot,
-                                                 Timing timing = {});
+                                                 Timing timing = {}, decoder::Options decoding = {});
+
+// The stream as a failed attempt's log line names it: the URL without
+// user-info and without query, followed by the channel and subtype of the
+// query when it gives them ("rtsp://10.0.0.5:554/cam/realmonitor
+// (channel=2, subtype=1)"), so two channels of one device tell apart. A URL
+// that does not parse is named by a fixed placeholder, never by its text.
+std::string log_name(const std::string& url);
 
 // Measurement hook (benchmarks): when set, called on the session's thread
 // after each access unit the decoder accepted, with the slot, the unit's

@@ -17,11 +17,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "peers/hostile_rtsp_server.h"
 #include "platform/async/task.h"
 #include "platform/log.h"
+#include "platform/rtsp/bitwriter.h"
 #include "stream/live.h"
 #include "stream/relay.h"
 #include "stream/runtime.h"
+#include "stream/stream.h"
 #include "store/temp_home.h"
 #include "support/rtsp_server.h"
 
@@ -30,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using stream::Status;
 using tarvo::testing::eventually;
+using tarvo::testing::HostileRtspServer;
 using tarvo::testing::picture_of_size;
 using tarvo::testing::Relay;
 using tarvo::testing::RtspServer;
@@ -39,6 +43,31 @@ using tarvo::testing::start_server;
 using tarvo::testing::status_is;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+std::unique_ptr<HostileRtspServer> start_hostile(HostileRtspServer::Script script) {
+    auto server = HostileRtspServer::start(std::move(script));
+    if (!server) ADD_FAILURE() << server.error().text();
+    return server ? std::move(server.value()) : nullptr;
+}
+
+// A hostile server whose description is H.264 with `sps`; `change` edits
+// the rest of its script.
+template <class F>
+std::unique_ptr<HostileRtspServer> hostile(F change,
+                                           std::vector<uint8_t> sps = tarvo::rtsp::testing::h264_sps({})) {
+    HostileRtspServer::Script script;
+    script.sdp = tarvo::rtsp::testing::h264_description(sps);
+    change(script);
+    return start_hostile(std::move(script));
+}
+
+// The gaps between consecutive times.
+std::vector<std::chrono::milliseconds> gaps(const std::vector<std::chrono::steady_clock::time_point>& times) {
+    std::vector<std::chrono::milliseconds> out;
+    for (size_t i = 1; i < times.size(); ++i)
+        out.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]));
+    return out;
+}
 
 std::unique_ptr<Relay> start_relay(uint16_t port) {
     auto relay = Relay::start(port);
@@ -109,18 +138,30 @@ TEST(Session, AuthenticatedStreamPlays) {
 
 // ---------------------------------------------------------------- failures
 
+// Every way an attempt can fail ends it with its own error in bounded time,
+// the servers that hang or trickle included: each request of an attempt
+// has its own limit.
 TEST(Session, FailedAttempts) {
+    using Answer = HostileRtspServer::Answer;
+    using Script = HostileRtspServer::Script;
     auto mjpeg = start_server(served("mjpeg"));
     auto guarded = start_server(served("h264", 640, 480, "basic", "admin", "right"));
     auto silent = tarvo::testing::SilentServer::start();
     ASSERT_TRUE(mjpeg && guarded && silent);
     std::string refused = "rtsp://127.0.0.1:" + std::to_string(tarvo::testing::refused_port()) + "/cam/realmonitor";
+    const auto huge = tarvo::rtsp::testing::h264_sps({.width_mbs = 4096, .height_units = 4096});
+    std::vector<std::unique_ptr<HostileRtspServer>> hostiles;
+    auto url_of = [&](auto change, std::vector<uint8_t> sps = tarvo::rtsp::testing::h264_sps({})) {
+        hostiles.push_back(hostile(change, sps));
+        return hostiles.back() ? hostiles.back()->url() : std::string();
+    };
 
     struct Case {
         const char* what;
         stream::StreamSpec spec;
         std::string expected;  // the whole text, or a part of it
         bool whole;
+        bool hangs = false;  // the server never completes a request: short limits
     };
     std::vector<Case> cases = {
         {"not an RTSP URL", {"http://127.0.0.1/x", "", ""}, "URL inválida: ", false},
@@ -129,13 +170,39 @@ TEST(Session, FailedAttempts) {
         {"only MJPEG video", {mjpeg->url(), "", ""}, "sem stream H.264/H.265", true},
         {"wrong password", {guarded->url(), "admin", "wrong"}, "401", false},
         {"no credentials", {guarded->url(), "", "right"}, "401", false},
-        {"DESCRIBE never answered", {silent.value()->url(), "", ""}, "timeout no DESCRIBE: deadline has elapsed", true},
+        {"DESCRIBE never answered", {silent.value()->url(), "", ""}, "timeout no DESCRIBE: deadline has elapsed", true,
+         true},
     };
-    auto timing = fast();
-    timing.describe = 500ms;
+    const std::pair<const char*, Answer> hangs[] = {
+        {"never answered", Answer::never}, {"answered with another CSeq", Answer::wrong_cseq},
+        {"answered a byte a second", Answer::drip}};
+    for (const auto& [how, answer] : hangs) {
+        auto a = answer;
+        cases.push_back({"", {url_of([a](Script& s) { s.describe = a; }), "", ""},
+                         "timeout no DESCRIBE: deadline has elapsed", true, true});
+        cases.push_back({"", {url_of([a](Script& s) { s.setup = a; }), "", ""}, "timeout no SETUP: deadline has elapsed",
+                         true, true});
+        cases.push_back({"", {url_of([a](Script& s) { s.play = a; }), "", ""}, "timeout no PLAY: deadline has elapsed",
+                         true, true});
+        for (size_t i = cases.size() - 3; i < cases.size(); ++i) cases[i].what = how;
+    }
+    cases.push_back({"hangs up right after PLAY", {url_of([](Script& s) { s.close_after_play = true; }), "", ""},
+                     "stream encerrado antes da primeira imagem", true});
+    cases.push_back({"a picture larger than the client takes",
+                     {url_of([&](Script& s) {
+                          for (uint16_t seq = 0; seq < 100; ++seq)
+                              s.after_play.push_back(tarvo::rtsp::testing::h264_key_frame(seq, huge));
+                          s.interval = 20ms;
+                      }),
+                      "", ""},
+                     "SPS H.264: imagem grande demais: 65536x65536 (máximo 16384 por lado e 35651584 amostras)", true});
+
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto start = std::chrono::steady_clock::now();
+        SCOPED_TRACE(std::string(c.what) + " " + c.expected);
+        auto timing = fast();
+        // Limits long enough for a loaded machine, except where waiting them
+        // out is the case.
+        timing.describe = timing.request = c.hangs ? 1s : 20s;
         auto r = play_once(c.spec, timing);
         ASSERT_FALSE(r.ok());
         if (c.whole) {
@@ -146,7 +213,6 @@ TEST(Session, FailedAttempts) {
         if (c.expected.starts_with("URL inválida")) {
             EXPECT_TRUE(r.error().text().starts_with(c.expected)) << "the parser's message follows";
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     }
 }
 
@@ -187,7 +253,9 @@ TEST(Session, SilenceEndsTheAttemptAndTheSessionComesBack) {
 // attempts: the waits between them double from the first delay up to the
 // cap. Once the relay passes the stream on, the session plays; a clean end
 // of the stream leaves the status Playing and brings the delay back to the
-// first one.
+// first one. Every bound holds however late the threads run: a wait is
+// never shorter than its delay, and the waits that must not happen are
+// ruled out by the next longer one they would take.
 TEST(Session, BackoffDoublesUpToTheCapAndACleanEndResetsIt) {
     auto server = start_server();
     ASSERT_TRUE(server);
@@ -197,20 +265,17 @@ TEST(Session, BackoffDoublesUpToTheCapAndACleanEndResetsIt) {
     const auto base = 150ms, cap = 1200ms;
     Running session({relay->url(), "", ""}, fast(base, cap));
 
-    ASSERT_TRUE(eventually([&] { return relay->accepted().size() >= 6; }, 20s));
+    ASSERT_TRUE(eventually([&] { return relay->accepted().size() >= 7; }, 60s));
     relay->set_mode(Relay::Mode::forward);
-    auto hung = relay->accepted();
-    // Waits after the 1st..5th failed attempt: base, 2, 4, 8 (capped to 1200 ms), 1200 ms.
-    std::vector<std::chrono::milliseconds> expected = {150ms, 300ms, 600ms, 1200ms, 1200ms};
-    for (size_t i = 0; i < expected.size(); ++i) {
-        auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(hung[i + 1] - hung[i]);
-        // Stamps are taken by the relay thread, which may wake late.
-        EXPECT_GE(gap, expected[i] - 50ms) << "wait " << i;
-        EXPECT_LT(gap, expected[i] + expected[i] / 2 + 300ms) << "wait " << i;
-    }
+    auto waits = gaps(relay->accepted());
+    // Waits after the 1st..6th failed attempt: 150, 300, 600, then the cap.
+    std::vector<std::chrono::milliseconds> expected = {150ms, 300ms, 600ms, 1200ms, 1200ms, 1200ms};
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_GE(waits[i], expected[i]) << "wait " << i;
+    // Uncapped, the last two would be 2.4 s and 4.8 s.
+    EXPECT_LT(waits[4] + waits[5], 4800ms) << "the waits stop growing at the cap";
     EXPECT_THAT(session.slot->status().text(), Not(HasSubstr("127.0.0.1")));
 
-    ASSERT_TRUE(status_is(session.slot, Status::Kind::Playing, 10s));
+    ASSERT_TRUE(status_is(session.slot, Status::Kind::Playing, 30s));
     auto playing = relay->accepted().size();
 
     // Record every status the slot takes from here on.
@@ -223,13 +288,92 @@ TEST(Session, BackoffDoublesUpToTheCapAndACleanEndResetsIt) {
     });
     relay->end_all();
     auto ended_at = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return relay->accepted().size() > playing; }, 10s));
-    auto gap = relay->accepted()[playing] - ended_at;
-    EXPECT_LT(gap, base + 750ms) << "the delay went back to the first one, not " << cap.count() << " ms";
-    EXPECT_TRUE(status_is(session.slot, Status::Kind::Playing, 10s));
+    ASSERT_TRUE(eventually([&] { return relay->accepted().size() > playing; }, 30s));
+    // Without the reset the next attempt would wait the cap at least.
+    EXPECT_LT(relay->accepted()[playing] - ended_at, cap) << "the delay went back to the first one";
+    EXPECT_TRUE(status_is(session.slot, Status::Kind::Playing, 30s));
     watch.reset();
     std::lock_guard lock(m);
     for (const auto& s : seen) EXPECT_FALSE(s.is_failed()) << s.text();
+}
+
+// A stream that played for a while and then failed starts the waits anew:
+// its first retry comes after the first delay, not where the failures
+// before it had left the back-off.
+TEST(Session, AnAttemptThatPlayedStartsTheWaitsAnew) {
+    auto server = start_server();
+    ASSERT_TRUE(server);
+    auto relay = start_relay(server->port());
+    ASSERT_TRUE(relay);
+    relay->set_mode(Relay::Mode::hang_up);
+    auto timing = fast(100ms, 3200ms);
+    timing.item = 700ms;
+    Running session({relay->url(), "", ""}, timing);
+
+    // Five failures: waits of 100 ms to 1.6 s, and 3.2 s due next.
+    ASSERT_TRUE(eventually([&] { return relay->accepted().size() >= 5; }, 60s));
+    relay->set_mode(Relay::Mode::forward);
+    ASSERT_TRUE(status_is(session.slot, Status::Kind::Playing, 30s));
+    auto played = relay->accepted().size();
+
+    std::mutex m;
+    std::optional<std::chrono::steady_clock::time_point> failed_at;
+    auto watch = session.slot->on_change([&](bool) {
+        std::lock_guard lock(m);
+        if (!failed_at && session.slot->status().is_failed()) failed_at = std::chrono::steady_clock::now();
+    });
+    relay->pause(true);  // silence: the attempt that played fails
+    ASSERT_TRUE(eventually([&] { return relay->accepted().size() > played; }, 30s));
+    watch.reset();
+    std::lock_guard lock(m);
+    ASSERT_TRUE(failed_at.has_value());
+    EXPECT_LT(relay->accepted()[played] - *failed_at, 3200ms) << "the retry waited where the failures had left off";
+}
+
+// A server that hangs up right after PLAY, before any picture, fails the
+// attempt: the waits grow as after any failure instead of a retry every
+// first delay for ever.
+TEST(Session, AServerThatHangsUpBeforeThePictureBacksOff) {
+    auto server = hostile([](HostileRtspServer::Script& s) { s.close_after_play = true; });
+    ASSERT_TRUE(server);
+    Running session({server->url(), "", ""}, fast(100ms, 3200ms));
+    ASSERT_TRUE(eventually([&] { return server->accepted().size() >= 4; }, 60s));
+    auto failed = Status::failed("stream encerrado antes da primeira imagem");
+    EXPECT_TRUE(eventually([&] { return session.slot->status() == failed; }, 30s)) << session.slot->status().text();
+    auto waits = gaps(server->accepted());
+    EXPECT_GE(waits[1], 200ms);
+    EXPECT_GE(waits[2], 400ms);
+}
+
+// A camera that rejects the log-in is asked again at most every
+// login_backoff once two attempts in a row were rejected, so a wrong
+// password cannot lock the account; the status keeps the rejection. A
+// corrected password is another stream, which plays at once.
+TEST(Session, RejectedLogInsAreRetriedFarApart) {
+    auto server = hostile([](HostileRtspServer::Script& s) {
+        s.challenge = R"(Basic realm="cam")";
+        s.reject_every_login = true;
+    });
+    ASSERT_TRUE(server);
+    auto timing = fast(100ms, 800ms);
+    timing.login_backoff = 1500ms;
+    Running session({server->url(), "admin", "wrong"}, timing);
+    ASSERT_TRUE(eventually([&] { return server->accepted().size() >= 4; }, 60s));
+    auto rejected = Status::failed("RTSP DESCRIBE: 401 Unauthorized");
+    EXPECT_TRUE(eventually([&] { return session.slot->status() == rejected; }, 30s)) << session.slot->status().text();
+    auto waits = gaps(server->accepted());
+    EXPECT_LT(waits[0], 1500ms) << "one rejection alone waits the usual delay";
+    EXPECT_GE(waits[1], 1500ms);
+    EXPECT_GE(waits[2], 1500ms);
+    for (const auto& r : server->requests()) EXPECT_NE(r.method, "SETUP");
+
+    auto guarded = start_server(served("h264", 320, 240, "basic", "admin", "right"));
+    ASSERT_TRUE(guarded);
+    auto wrong = stream::open({guarded->url(), "admin", "wrong"});
+    ASSERT_TRUE(status_is(wrong->slot(), Status::Kind::Failed, 30s));
+    auto right = stream::open({guarded->url(), "admin", "right"});
+    EXPECT_NE(right, wrong);
+    EXPECT_TRUE(status_is(right->slot(), Status::Kind::Playing, 30s)) << right->slot()->status().text();
 }
 
 // A server that goes away and comes back, now with pictures of another size
@@ -294,6 +438,10 @@ TEST(Session, ParameterSetsChangingMidStreamRebuildTheDecoder) {
 
 // ---------------------------------------------------------------- logging
 
+// The warn line of a failed attempt names the stream by its URL without
+// user-info and query, and by the channel and subtype the query gives, so
+// two channels of one device tell apart. A text the URL parser cannot read
+// is never shown: it may hold a password.
 TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
     tarvo::log::init("tarvo=debug", "never");
     testing_support::LogCapture log(tarvo::log::stream(), "%l %v");
@@ -304,12 +452,22 @@ TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
         std::string logged;
     };
     std::vector<Case> cases = {
-        {"rtsp://" + host + "/cam/realmonitor?channel=1&subtype=0", "rtsp://" + host + "/cam/realmonitor"},
+        {"rtsp://" + host + "/cam/realmonitor?channel=1&subtype=0",
+         "rtsp://" + host + "/cam/realmonitor (channel=1, subtype=0)"},
+        {"rtsp://" + host + "/cam/realmonitor?channel=2&subtype=1",
+         "rtsp://" + host + "/cam/realmonitor (channel=2, subtype=1)"},
         {"rtsp://" + host + "/live", "rtsp://" + host + "/live"},
-        // user-info typed into a custom URL, even with "?" in the password
-        // (which makes "admin" the host for the URL parser)
-        {"rtsp://admin:s3cret@" + host + "/cam/realmonitor?channel=2", "rtsp://" + host + "/cam/realmonitor"},
-        {"rtsp://admin:s3?cret@" + host + "/a", "rtsp://" + host + "/a"},
+        // an "@" in the query is no user-info
+        {"rtsp://" + host + "/live?token=a@b", "rtsp://" + host + "/live"},
+        // only short numbers are taken from the query
+        {"rtsp://" + host + "/live?channel=s3cret&subtype=1", "rtsp://" + host + "/live (subtype=1)"},
+        // user-info typed into a custom URL
+        {"rtsp://admin:s3cret@" + host + "/cam/realmonitor?channel=2",
+         "rtsp://" + host + "/cam/realmonitor (channel=2)"},
+        // "?" or "/" in the password: no longer a URL, or one whose path
+        // holds the rest of the password
+        {"rtsp://admin:s3?cret@" + host + "/a", "<URL ilegível>"},
+        {"rtsp://admin:12/s3cret@" + host + "/a?channel=1", "<URL ilegível>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

@@ -297,22 +297,20 @@ void VideoDepacketizer::add_nal(std::span<const uint8_t> nal) {
 
 bool VideoDepacketizer::apply_param_sets(const std::vector<std::vector<uint8_t>>& sets) {
     bool touched = false;
+    // An SPS whose picture is refused counts as none (it has no id).
+    auto sps_id = [this](const std::vector<uint8_t>& n) -> std::optional<uint32_t> {
+        auto r = h265_ ? parse_h265_sps(n) : parse_h264_sps(n);
+        return r && !r->refused ? std::optional<uint32_t>(r->id) : std::nullopt;
+    };
     for (const auto& s : sets) {
         int type = nal_type(h265_, s);
+        if (type == (h265_ ? 33 : 7) && !refused_) refused_ = refused_picture(codec_, s);
         if (h265_) {
             if (type == 32) touched |= upsert(vps_, s, [](const auto& n) { return h265_vps_id(n); });
-            else if (type == 33)
-                touched |= upsert(sps_, s, [](const auto& n) -> std::optional<uint32_t> {
-                    auto r = parse_h265_sps(n);
-                    return r ? std::optional<uint32_t>(r->id) : std::nullopt;
-                });
+            else if (type == 33) touched |= upsert(sps_, s, sps_id);
             else if (type == 34) touched |= upsert(pps_, s, [](const auto& n) { return h265_pps_id(n); });
         } else {
-            if (type == 7)
-                touched |= upsert(sps_, s, [](const auto& n) -> std::optional<uint32_t> {
-                    auto r = parse_h264_sps(n);
-                    return r ? std::optional<uint32_t>(r->id) : std::nullopt;
-                });
+            if (type == 7) touched |= upsert(sps_, s, sps_id);
             else if (type == 8) touched |= upsert(pps_, s, [](const auto& n) { return h264_pps_id(n); });
         }
     }

@@ -41,6 +41,10 @@ public:
     // parameter sets that differ from them.
     const std::optional<VideoParams>& params() const { return params_; }
 
+    // Set once an access unit carried an SPS whose picture is larger than
+    // the client takes; the stream cannot be played from then on.
+    const std::optional<Error>& refused() const { return refused_; }
+
 private:
     struct Unit {
         bool active = false;
@@ -82,6 +86,7 @@ private:
     uint32_t ssrc_ = 0;
     unsigned stale_ = 0;
     uint64_t pending_loss_ = 0;
+    std::optional<Error> refused_;
 };
 
 }  // namespace tarvo::rtsp

@@ -76,14 +76,16 @@ void finish(Pending& p, std::vector<StreamInfo>& out) {
             if (type == 7) sps.push_back(std::move(s));
             else if (type == 8) pps.push_back(std::move(s));
         }
+        if (!sps.empty()) info.refused = refused_picture("h264", sps.front());
         info.params = make_video_params("h264", {}, std::move(sps), std::move(pps));
     } else if (info.encoding == "h265") {
         auto only = [](std::vector<std::vector<uint8_t>> sets, int type) {
             std::erase_if(sets, [&](const auto& s) { return s.size() < 2 || ((s[0] >> 1) & 0x3f) != type; });
             return sets;
         };
-        info.params = make_video_params("h265", only(decode_sets(fmtp_param(p.fmtp, "sprop-vps")), 32),
-                                        only(decode_sets(fmtp_param(p.fmtp, "sprop-sps")), 33),
+        auto sps = only(decode_sets(fmtp_param(p.fmtp, "sprop-sps")), 33);
+        if (!sps.empty()) info.refused = refused_picture("h265", sps.front());
+        info.params = make_video_params("h265", only(decode_sets(fmtp_param(p.fmtp, "sprop-vps")), 32), std::move(sps),
                                         only(decode_sets(fmtp_param(p.fmtp, "sprop-pps")), 34));
     }
     out.push_back(std::move(info));
@@ -97,7 +99,7 @@ std::optional<VideoParams> make_video_params(std::string codec, std::vector<std:
     bool h265 = codec == "h265";
     if (sps.empty() || pps.empty() || (h265 && vps.empty())) return std::nullopt;
     auto size = h265 ? parse_h265_sps(sps.front()) : parse_h264_sps(sps.front());
-    if (!size) return std::nullopt;
+    if (!size || size->refused) return std::nullopt;
     VideoParams p;
     p.codec = std::move(codec);
     p.vps = std::move(vps);

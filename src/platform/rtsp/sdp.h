@@ -23,7 +23,7 @@ SessionDescription parse_sdp(std::string_view text);
 
 // Video parameters from parameter-set NAL units; nullopt unless the set is
 // complete (H.264: SPS and PPS; H.265: VPS, SPS and PPS) and the first SPS
-// gives a picture size.
+// gives a picture size the client takes.
 std::optional<VideoParams> make_video_params(std::string codec,
                                              std::vector<std::vector<uint8_t>> vps,
                                              std::vector<std::vector<uint8_t>> sps,

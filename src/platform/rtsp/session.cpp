@@ -30,13 +30,18 @@ constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 const Limits kLimits{};
 // Room for the largest message the limits allow plus one interleaved packet.
 const size_t kBufferCap = kLimits.header_section + kLimits.body + 70 * 1024;
-// Items queued while waiting for a response (data may precede the PLAY reply).
+// Items queued while waiting for a response (data may precede the PLAY
+// reply): at most this many, and frames of at most this many bytes in all
+// (one frame always fits, however large).
 constexpr size_t kMaxPending = 256;
+constexpr size_t kMaxPendingBytes = 4 * 1024 * 1024;
+
+constexpr std::string_view kRequestContext = "RTSP ";
 
 Error status_error(std::string_view method, const Message& m) {
     std::string text = std::to_string(m.status);
     if (!m.reason.empty()) text += " " + m.reason;
-    return Error(text).context("RTSP " + std::string(method));
+    return Error(text).context(std::string(kRequestContext) + std::string(method));
 }
 
 std::optional<std::pair<int, int>> interleaved_channels(std::string_view transport) {
@@ -83,8 +88,8 @@ awaitable<Result<std::unique_ptr<Session>>> Session::describe(asio::any_io_execu
     if (!target) co_return target.error().context("URL RTSP inválida");
     if (!options.creds && target->userinfo) options.creds = target->userinfo;
     std::unique_ptr<Session> s(new Session(ex, std::move(options)));
-    s->host_ = target->host;
-    s->port_ = target->port;
+    s->host_ = s->creds_host_ = target->host;
+    s->port_ = s->creds_port_ = target->port;
     s->url_ = target->url;
     s->base_url_ = target->url;
     std::vector<std::pair<std::string, std::string>> extra;
@@ -267,7 +272,10 @@ awaitable<Result<Message>> Session::request(std::string method, std::string url,
             }
             co_return failure.error();
         }
-        if (reply->status == 401 && options_.creds && !answered_challenge) {
+        // Credentials go only to the host and port they were given for, never
+        // to another one a redirect led to.
+        bool own_host = host_ == creds_host_ && port_ == creds_port_;
+        if (reply->status == 401 && options_.creds && own_host && !answered_challenge) {
             auto challenge = auth::pick_challenge(reply->all("WWW-Authenticate"));
             if (!challenge) co_return status_error(method, *reply);
             auth_.emplace(std::move(*challenge), *options_.creds);
@@ -301,13 +309,16 @@ void Session::on_interleaved(const Interleaved& data) {
         auto packet = parse_rtp(data.payload);
         if (packet) depacketizer_->push(*packet);
         while (auto f = depacketizer_->pop()) {
-            if (pending_.size() >= kMaxPending) {
+            bool full = pending_.size() >= kMaxPending ||
+                        (!pending_.empty() && pending_bytes_ + f->data.size() > kMaxPendingBytes);
+            if (full) {
                 // No room: the next frame queued tells of the change instead.
                 params_change_dropped_ |= f->params_changed;
                 continue;
             }
             f->params_changed |= std::exchange(params_change_dropped_, false);
             if (f->params_changed) changed_params_.push_back(depacketizer_->params());
+            pending_bytes_ += f->data.size();
             pending_.push_back(std::move(*f));
         }
     } else if (data.channel == rtcp_channel_) {
@@ -321,6 +332,7 @@ awaitable<Result<void>> Session::setup(size_t index) {
     if (index >= streams_.size()) co_return Error("stream inexistente").context("RTSP SETUP");
     if (setup_index_) co_return Error("já há um stream configurado").context("RTSP SETUP");
     const StreamInfo& info = streams_[index];
+    if (info.refused) co_return *info.refused;
     std::string url = resolve_control(base_url_, info.control);
     std::vector<std::pair<std::string, std::string>> extra;
     extra.emplace_back(std::string("Transport"), std::string("RTP/AVP/TCP;unicast;interleaved=0-1"));
@@ -360,13 +372,19 @@ awaitable<Result<void>> Session::play() {
 
 awaitable<Result<std::optional<Item>>> Session::next() {
     while (true) {
+        // Nothing of a stream with a refused picture is handed on: a decoder
+        // would take that picture from the frame's own parameter sets.
+        if (depacketizer_ && depacketizer_->refused()) co_return *depacketizer_->refused();
         if (!pending_.empty()) {
             Item item = std::move(pending_.front());
             pending_.pop_front();
-            if (auto* f = std::get_if<VideoFrame>(&item); f && f->params_changed && !changed_params_.empty()) {
-                // The parameters as they stood after this frame, even if later ones are queued.
-                streams_[*setup_index_].params = std::move(changed_params_.front());
-                changed_params_.pop_front();
+            if (auto* f = std::get_if<VideoFrame>(&item)) {
+                pending_bytes_ -= f->data.size();
+                if (f->params_changed && !changed_params_.empty()) {
+                    // The parameters as they stood after this frame, even if later ones are queued.
+                    streams_[*setup_index_].params = std::move(changed_params_.front());
+                    changed_params_.pop_front();
+                }
             }
             co_return std::optional<Item>(std::move(item));
         }
@@ -405,6 +423,16 @@ awaitable<Result<std::optional<Item>>> Session::next() {
             if (auto w = co_await send_keepalive(); !w) co_return w.error();
         }
     }
+}
+
+bool rejected_login(const Error& error) {
+    // status_error's text: "RTSP {method}: {status} {reason}".
+    std::string text = error.text();
+    if (!text.starts_with(kRequestContext)) return false;
+    auto colon = text.find(": ", kRequestContext.size());
+    if (colon == std::string::npos) return false;
+    std::string_view status = std::string_view(text).substr(colon + 2);
+    return status == "401" || status.starts_with("401 ");
 }
 
 }  // namespace tarvo::rtsp

@@ -27,6 +27,8 @@ class Session {
 public:
     // Connects and sends DESCRIBE; a 401 is answered once with the options'
     // credentials (or those written in the URL), Digest preferred over Basic.
+    // Redirects are followed; credentials are never sent to a host and port
+    // other than the URL's own.
     static boost::asio::awaitable<Result<std::unique_ptr<Session>>> describe(boost::asio::any_io_executor ex,
                                                                              std::string url,
                                                                              SessionOptions options);
@@ -34,11 +36,14 @@ public:
     // Streams of the description, in its order.
     const std::vector<StreamInfo>& streams() const { return streams_; }
 
-    // SETUP of streams()[index] with RTP/AVP/TCP interleaved transport.
+    // SETUP of streams()[index] with RTP/AVP/TCP interleaved transport. Fails
+    // at once with the stream's `refused` error when it has one.
     boost::asio::awaitable<Result<void>> setup(size_t index);
     boost::asio::awaitable<Result<void>> play();
 
     // The next received item; nullopt when the server closed the connection.
+    // Fails once the stream sent parameter sets of a picture larger than the
+    // client takes (VideoDepacketizer::refused).
     boost::asio::awaitable<Result<std::optional<Item>>> next();
 
     // Current codec parameters of the set-up stream (none before setup()).
@@ -75,6 +80,7 @@ private:
     boost::asio::any_io_executor ex_;
     SessionOptions options_;
     std::string host_, port_;
+    std::string creds_host_, creds_port_;  // where the credentials may be sent
     std::string url_;       // request URL (no user-info)
     std::string base_url_;  // for relative control URLs
     std::string session_control_;
@@ -90,6 +96,7 @@ private:
     int rtp_channel_ = -1, rtcp_channel_ = -1;
     std::optional<VideoDepacketizer> depacketizer_;
     std::deque<Item> pending_;
+    size_t pending_bytes_ = 0;  // of the frames in pending_
     std::deque<std::optional<VideoParams>> changed_params_;  // one per queued frame with changed parameters
     bool params_change_dropped_ = false;  // a frame with changed parameters found no room
     std::optional<VideoParams> no_params_;
@@ -99,5 +106,9 @@ private:
     bool keepalive_options_ = false;  // GET_PARAMETER was refused
     int keepalive_cseq_ = -1;
 };
+
+// Whether `error` is a request's answer "401 Unauthorized": the server
+// rejected the log-in (or asked for one and none was given).
+bool rejected_login(const Error& error);
 
 }  // namespace tarvo::rtsp

@@ -1,14 +1,12 @@
 #include "platform/rtsp/sps.h"
 
 #include <optional>
+#include <string>
 
 #include "platform/rtsp/bits.h"
 
 namespace tarvo::rtsp {
 namespace {
-
-// Largest picture side accepted; anything beyond is a corrupt SPS.
-constexpr uint64_t kMaxSide = 16384;
 
 void skip_scaling_list(BitReader& r, int size) {
     int last = 8, next = 8;
@@ -23,9 +21,16 @@ void skip_scaling_list(BitReader& r, int size) {
 
 Result<SpsInfo> finish(BitReader& r, uint64_t w, uint64_t h, const char* what) {
     if (r.failed()) return Error("SPS truncado").context(what);
-    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide)
-        return Error("tamanho de imagem inválido no SPS").context(what);
+    if (w == 0 || h == 0) return Error("tamanho de imagem inválido no SPS").context(what);
     SpsInfo info;
+    // The sides are checked first, so the product cannot overflow.
+    if (w > uint64_t{kMaxPictureSide} || h > uint64_t{kMaxPictureSide} || w * h > uint64_t(kMaxPictureArea)) {
+        info.refused = Error("imagem grande demais: " + std::to_string(w) + "x" + std::to_string(h) + " (máximo " +
+                             std::to_string(kMaxPictureSide) + " por lado e " + std::to_string(kMaxPictureArea) +
+                             " amostras)")
+                           .context(what);
+        return info;
+    }
     info.width = static_cast<int>(w);
     info.height = static_cast<int>(h);
     return info;
@@ -161,6 +166,12 @@ std::optional<uint32_t> h265_pps_id(std::span<const uint8_t> nal) {
 std::optional<uint32_t> h265_vps_id(std::span<const uint8_t> nal) {
     if (nal.size() < 3) return std::nullopt;
     return static_cast<uint32_t>(nal[2] >> 4);
+}
+
+std::optional<Error> refused_picture(std::string_view codec, std::span<const uint8_t> nal) {
+    auto info = codec == "h265" ? parse_h265_sps(nal) : parse_h264_sps(nal);
+    if (!info) return std::nullopt;
+    return info->refused;
 }
 
 }  // namespace tarvo::rtsp

@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "platform/auth/auth.h"
+#include "platform/result.h"
 
 namespace tarvo::rtsp {
+
+// The largest picture the client takes: 16384 samples a side and 35651584
+// in all (8192x4352, the largest frame H.264 and H.265 allow at their
+// highest levels). A larger one would cost gigabytes of decoded pictures.
+inline constexpr int kMaxPictureSide = 16384;
+inline constexpr std::int64_t kMaxPictureArea = 35651584;
 
 using Credentials = auth::Credentials;
 
@@ -36,6 +43,9 @@ struct StreamInfo {
     int payload_type = -1;
     int clock_rate = 0;
     std::optional<VideoParams> params;  // only for h264/h265 with usable parameter sets
+    // Set when the description's parameter sets give a picture larger than
+    // the client takes (then params is none).
+    std::optional<Error> refused;
 };
 
 struct VideoFrame {

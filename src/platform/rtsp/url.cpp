@@ -1,5 +1,7 @@
 #include "platform/rtsp/url.h"
 
+#include <algorithm>
+
 #include <boost/url/parse.hpp>
 #include <boost/url/pct_string_view.hpp>
 #include <boost/url/url.hpp>
@@ -60,16 +62,26 @@ SplitUrl split_userinfo(std::string_view url) {
 }
 
 std::string redact_url(std::string_view url) {
-    // Everything up to the last "@" after the scheme goes: user-info always
-    // ends there, even when its password holds an unescaped "/" or "?", and
-    // a path holding "@" is rare enough to be shortened in a log line.
-    std::string out(url);
-    if (out.find("://") != std::string::npos) {
-        out = split_userinfo(url).url;
-    } else if (auto at = out.rfind('@'); at != std::string::npos) {
-        out.erase(0, at + 1);
+    auto parsed = boost::urls::parse_uri(url);
+    if (!parsed) return kUnreadableUrl;
+    // Boost.URL takes "admin:se" for host and port and drops the letters of
+    // the port: the start of a password holding "?" or "/"
+    // ("rtsp://admin:se?cret@host/live"). The authority must be the text as
+    // written.
+    if (parsed->has_authority()) {
+        auto start = url.find("//") + 2;
+        auto end = url.find_first_of("/?#", start);
+        if (url.substr(start, end == std::string_view::npos ? end : end - start) != parsed->encoded_authority())
+            return kUnreadableUrl;
     }
-    return out.substr(0, out.find('?'));
+    boost::urls::url u = *parsed;
+    u.remove_userinfo();
+    std::string out(u.buffer());
+    out.resize(std::min(out.size(), out.find('?')));
+    // A password holding an unescaped "/" parses as a port and a path
+    // ("rtsp://admin:12/x@host/live"): an "@" left over may be part of it.
+    if (out.find('@') != std::string::npos) return kUnreadableUrl;
+    return out;
 }
 
 std::string resolve_control(std::string_view base, std::string_view control) {

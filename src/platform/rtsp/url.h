@@ -32,8 +32,13 @@ struct SplitUrl {
 };
 SplitUrl split_userinfo(std::string_view url);
 
-// The URL for logs: no user-info, even in a URL that does not parse, and no
-// query (cut at the first "?" once the user-info is gone).
+// What redact_url gives for a text it cannot show safely.
+inline constexpr const char* kUnreadableUrl = "<URL ilegível>";
+
+// The URL for logs: the parsed URL without its user-info, cut at the first
+// "?" (no query). A text that does not parse as a URL (a port that is no
+// number included), or that still holds an "@" after that, gives
+// kUnreadableUrl: it may hide credentials.
 std::string redact_url(std::string_view url);
 
 // A media control URL resolved against the base: "*" or empty gives the

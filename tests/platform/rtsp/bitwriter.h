@@ -2,10 +2,14 @@
 // takes access units apart again.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "platform/auth/base64.h"
 
 namespace tarvo::rtsp::testing {
 
@@ -196,6 +200,40 @@ inline std::vector<uint8_t> rtp_packet(uint16_t seq, uint32_t ts, bool marker, c
                               static_cast<uint8_t>(ssrc)};
     b.insert(b.end(), payload.begin(), payload.end());
     return b;
+}
+
+// An H.264 video section of a description whose parameter sets are `sps`
+// and h264_pps(0), control "trackID=0".
+inline std::string h264_description(const std::vector<uint8_t>& sps) {
+    auto b64 = [](const std::vector<uint8_t>& v) { return auth::base64_encode(std::string(v.begin(), v.end())); };
+    return "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 sprop-parameter-sets=" + b64(sps) + "," +
+           b64(h264_pps(0)) + "\r\na=control:trackID=0\r\n";
+}
+
+// A key frame in one STAP-A packet numbered `seq`: `sps`, h264_pps(0) and a
+// tiny IDR slice.
+inline std::vector<uint8_t> h264_key_frame(uint16_t seq, const std::vector<uint8_t>& sps) {
+    std::vector<uint8_t> pps = h264_pps(0);
+    std::vector<uint8_t> p = {0x18, static_cast<uint8_t>(sps.size() >> 8), static_cast<uint8_t>(sps.size())};
+    p.insert(p.end(), sps.begin(), sps.end());
+    p.insert(p.end(), {0, static_cast<uint8_t>(pps.size())});
+    p.insert(p.end(), pps.begin(), pps.end());
+    p.insert(p.end(), {0, 2, 0x65, 0x88});
+    return rtp_packet(seq, 3600u * seq, true, p);
+}
+
+// A frame of `size` bytes of slice data as FU-A fragments with timestamp
+// `ts`, numbered from `seq` on (advanced past them).
+inline std::vector<std::vector<uint8_t>> h264_large_frame(uint16_t& seq, uint32_t ts, size_t size) {
+    std::vector<std::vector<uint8_t>> out;
+    const size_t chunk = 60000;
+    for (size_t done = 0; done < size; done += chunk) {
+        bool first = done == 0, last = done + chunk >= size;
+        std::vector<uint8_t> p = {0x7c, static_cast<uint8_t>((first ? 0x80 : 0) | (last ? 0x40 : 0) | 1)};
+        p.resize(2 + std::min(chunk, size - done), 0x5a);
+        out.push_back(rtp_packet(seq++, ts, last, p));
+    }
+    return out;
 }
 
 // The NAL units of an access unit of 4-byte length-prefixed units; nullopt

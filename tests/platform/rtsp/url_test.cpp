@@ -34,9 +34,14 @@ TEST(Url, RedactedForLogs) {
         {"rtsp://admin:secret@10.0.0.1:554/cam/realmonitor?channel=1&subtype=0", "rtsp://10.0.0.1:554/cam/realmonitor"},
         {"rtsp://10.0.0.1/live", "rtsp://10.0.0.1/live"},
         {"rtsp://u@h?x=1", "rtsp://h"},
-        {"rtsp://admin:se/cret@10.0.0.1/live", "rtsp://10.0.0.1/live"},  // "/" in the password
-        {"rtsp://admin:se?cret@10.0.0.1/live", "rtsp://10.0.0.1/live"},  // "?" in the password
-        {"admin:secret@10.0.0.1/live", "10.0.0.1/live"},                  // no scheme
+        {"rtsp://10.0.0.5:554/live?token=a@b", "rtsp://10.0.0.5:554/live"},  // "@" only in the query
+        // Texts that are no URL, or whose "@" may end a password: never shown.
+        {"rtsp://admin:se/cret@10.0.0.1/live", kUnreadableUrl},  // "/" in the password
+        {"rtsp://admin:12/cret@10.0.0.1/live", kUnreadableUrl},  // the same, parsed as a port
+        {"rtsp://admin:se?cret@10.0.0.1/live", kUnreadableUrl},  // "?" in the password
+        {"admin:secret@10.0.0.1/live", kUnreadableUrl},          // no scheme
+        {"rtsp://cam/a b", kUnreadableUrl},
+        {"", kUnreadableUrl},
     };
     for (const auto& [url, want] : cases) EXPECT_EQ(redact_url(url), want) << url;
 }

@@ -77,10 +77,26 @@ TEST(RtspFuzz, SdpAndParameterSets) {
         for (const auto& s : sd.streams) {
             if (s.params) {
                 ASSERT_GT(s.params->width, 0);
-                ASSERT_LE(s.params->width, 16384);
+                ASSERT_LE(s.params->width, kMaxPictureSide);
                 ASSERT_GT(s.params->height, 0);
+                ASSERT_LE(s.params->height, kMaxPictureSide);
+                ASSERT_LE(int64_t{s.params->width} * s.params->height, kMaxPictureArea);
+                ASSERT_FALSE(s.refused);
             }
             resolve_control("rtsp://h/x", s.control);
+        }
+    }
+    // Pictures of any size: taken within the limits, refused beyond them.
+    for (int iter = 0; iter < 5000; ++iter) {
+        int w_mbs = 1 + static_cast<int>(m.below(iter % 2 ? 1200 : 5000));
+        int h_units = 1 + static_cast<int>(m.below(iter % 3 ? 1200 : 5000));
+        int64_t w = int64_t{w_mbs} * 16, h = int64_t{h_units} * 16;
+        auto info = parse_h264_sps(testing::h264_sps({.width_mbs = w_mbs, .height_units = h_units}));
+        ASSERT_TRUE(info);
+        bool too_large = w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPictureArea;
+        ASSERT_EQ(info->refused.has_value(), too_large) << w << "x" << h;
+        if (!too_large) {
+            ASSERT_EQ(int64_t{info->width} * info->height, w * h);
         }
     }
     for (int iter = 0; iter < 20000; ++iter) {
@@ -149,6 +165,7 @@ TEST(RtspFuzz, InterleavedRtpIntoDepacketizers) {
                 while (auto f = d.pop()) check_access_unit(f->data);
             if (d.params()) {
                 ASSERT_GT(d.params()->width, 0);
+                ASSERT_LE(int64_t{d.params()->width} * d.params()->height, kMaxPictureArea);
             }
         }
         while (auto f = d.pop()) check_access_unit(f->data);
@@ -194,6 +211,55 @@ TEST(RtspFuzz, SessionAgainstAGarbageServer) {
             }
             co_return true;
         });
+    }
+}
+
+// Any number of frames of any size before the PLAY answer: what waits for
+// the answer stays within its bound in bytes (or is one frame alone) and in
+// count, and the stream goes on after the answer.
+TEST(RtspFuzz, FramesBeforeThePlayAnswer) {
+    const size_t bound = 4 * 1024 * 1024;
+    for (uint32_t seed = 0; seed < 6; ++seed) {
+        Mutator m(200 + seed);
+        std::vector<size_t> sizes(1 + m.below(300));
+        for (auto& size : sizes) size = 1 + m.below(m.below(4) == 0 ? 700 * 1024 : 8 * 1024);
+        testing::FakeServer server([&](testing::FakeConnection& c) {
+            auto d = c.read();
+            if (!d) return;
+            c.reply(*d, "200 OK", {"Content-Type: application/sdp"},
+                    "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:v\r\n");
+            if (auto s = c.read()) c.reply(*s, "200 OK", {"Session: X", "Transport: RTP/AVP/TCP;interleaved=0-1"});
+            auto p = c.read();
+            if (!p) return;
+            uint16_t seq = 0;
+            for (size_t i = 0; i < sizes.size(); ++i)
+                for (const auto& packet : testing::h264_large_frame(seq, static_cast<uint32_t>(3600 * i), sizes[i]))
+                    if (!c.interleaved(0, packet)) return;
+            c.reply(*p, "200 OK");
+            c.interleaved(0, testing::rtp_packet(seq, 0xffffff, true, {0x65, 0x88}));
+            c.shutdown();
+            c.read();
+        });
+        testing::Loop loop;
+        auto s = loop.run([&](boost::asio::any_io_executor ex) { return Session::describe(ex, server.url(), {}); });
+        ASSERT_TRUE(s) << s.error().text();
+        auto frames = loop.run([&](boost::asio::any_io_executor) -> boost::asio::awaitable<std::vector<size_t>> {
+            std::vector<size_t> out;
+            if (!co_await (*s)->setup(0) || !co_await (*s)->play()) co_return out;
+            for (;;) {
+                auto item = co_await (*s)->next();
+                if (!item || !*item) break;
+                if (auto* f = std::get_if<VideoFrame>(&**item)) out.push_back(f->data.size());
+            }
+            co_return out;
+        });
+        ASSERT_FALSE(frames.empty());
+        ASSERT_EQ(frames.back(), 6u) << "the frame after the answer arrives";
+        frames.pop_back();
+        size_t queued = 0;
+        for (size_t f : frames) queued += f;
+        ASSERT_LE(frames.size(), 256u);
+        ASSERT_TRUE(queued <= bound || frames.size() == 1) << queued << " bytes in " << frames.size() << " frames";
     }
 }
 
