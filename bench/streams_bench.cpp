@@ -1,13 +1,17 @@
-// Live streams under load: opens N sessions of one real 704x480 H.264 RTSP
-// server through stream::open, then the same N streams through the ffmpeg
-// command-line tool, and compares the CPU each spends per picture.
+// Live streams under load: runs N session tasks of one real H.264 RTSP
+// server (704x480 unless --size says otherwise) as stream::open does, then
+// the same N streams through the ffmpeg command-line tool, and compares the
+// CPU each spends per picture. Tarvo runs twice: with the decoder's slice
+// threads sized by the picture (as shipped) and with cores + 1 of them (the
+// decoder's former setting, libavcodec's own choice).
 //
-//   streams_bench [--seconds S] [--warmup S] [--counts 1,4,16] [--ffmpeg PATH]
+//   streams_bench [--seconds S] [--warmup S] [--counts 1,4,16] [--size WxH] [--ffmpeg PATH]
 //
 // For each N it prints pictures per second per stream, CPU seconds per
-// picture, resident memory per stream and the median time from an access
-// unit's arrival to its picture in the slot; then ffmpeg's figures; the last
-// line is the CPU ratio Tarvo/ffmpeg at the largest N.
+// picture, threads and resident memory per stream and the median time from
+// an access unit's arrival to its picture in the slot; then ffmpeg's
+// figures. The last lines are the CPU ratios sized/former threads and
+// Tarvo/ffmpeg at the largest N.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -29,8 +34,9 @@
 #include <vector>
 
 #include "figures.h"
+#include "platform/async/task.h"
+#include "stream/runtime.h"
 #include "stream/session.h"
-#include "stream/stream.h"
 #include "support/rtsp_server.h"
 
 extern char** environ;
@@ -48,6 +54,16 @@ double resident_bytes(const std::string& pid = "self") {
     long size = 0, resident = 0;
     statm >> size >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Threads of this process (/proc/self/task).
+int thread_count() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
 }
 
 // utime + stime of a process in seconds (/proc/PID/stat).
@@ -101,21 +117,35 @@ struct Figures {
     double pictures_per_second_per_stream = 0;
     double cpu_seconds = 0;
     double cpu_per_picture = 0;
+    double threads_per_stream = 0;
     double resident_per_stream_mb = 0;
     double median_latency_ms = 0;
     long pictures = 0;
     double start_seconds = 0;  // until every stream showed a picture
 };
 
-Figures run_tarvo(const std::string& url, int n, std::chrono::seconds warmup, std::chrono::seconds window) {
+// One session task on the runtime, as stream::open starts it, with the
+// given decoder options; aborted when dropped.
+struct Session {
+    std::shared_ptr<stream::FrameSlot> slot_ = stream::FrameSlot::make();
+    tarvo::async::AbortOnDrop task;
+
+    Session(stream::StreamSpec spec, decoder::Options decoding) {
+        task = tarvo::async::AbortOnDrop(
+            stream::RUNTIME->spawn(stream::run(std::move(spec), slot_, {}, decoding)).abort_handle());
+    }
+    const std::shared_ptr<stream::FrameSlot>& slot() const { return slot_; }
+};
+
+Figures run_tarvo(const std::string& url, int n, decoder::Options decoding, std::chrono::seconds warmup,
+                  std::chrono::seconds window) {
     double rss_before = resident_bytes();
+    int threads_before = thread_count();
     std::vector<std::unique_ptr<Arrivals>> arrivals;
-    std::vector<std::shared_ptr<stream::Stream>> streams;
+    std::vector<std::unique_ptr<Session>> streams;
     std::vector<stream::CounterCallback> callbacks;
     for (int i = 0; i < n; ++i) {
-        // One distinct StreamSpec per stream, so each gets its own session (the
-        // server asks for no credentials).
-        auto s = stream::open({url, "bench" + std::to_string(i), ""});
+        auto s = std::make_unique<Session>(stream::StreamSpec{url, "", ""}, decoding);
         auto a = std::make_unique<Arrivals>();
         {
             std::lock_guard lock(g_lock);
@@ -169,6 +199,7 @@ Figures run_tarvo(const std::string& url, int n, std::chrono::seconds warmup, st
     for (size_t i = 0; i < streams.size(); ++i)
         pictures += static_cast<long>(streams[i]->slot()->counter() - counters[i]);
     double rss = resident_bytes();
+    int threads = thread_count();
 
     std::vector<double> latencies;
     for (auto& a : arrivals) {
@@ -190,6 +221,7 @@ Figures run_tarvo(const std::string& url, int n, std::chrono::seconds warmup, st
     f.cpu_seconds = cpu1 - cpu0;
     f.pictures_per_second_per_stream = pictures / elapsed / n;
     f.cpu_per_picture = pictures ? f.cpu_seconds / pictures : 0;
+    f.threads_per_stream = static_cast<double>(threads - threads_before) / n;
     f.resident_per_stream_mb = (rss - rss_before) / n / (1024.0 * 1024.0);
     f.median_latency_ms = median(std::move(latencies));
     f.start_seconds = start_seconds;
@@ -265,6 +297,7 @@ Figures run_ffmpeg(const std::string& ffmpeg, const std::string& url, int n, std
     f.cpu_seconds = cpu1 - cpu0;
     f.pictures_per_second_per_stream = f.pictures / elapsed / n;
     f.cpu_per_picture = f.pictures ? f.cpu_seconds / f.pictures : 0;
+    f.threads_per_stream = 0;  // not measured
     f.resident_per_stream_mb = rss / n / (1024.0 * 1024.0);
     f.start_seconds = start_seconds;
     return f;
@@ -283,6 +316,7 @@ std::vector<int> parse_counts(const std::string& text) {
 
 int main(int argc, char** argv) {
     int seconds = 10, warmup = 3;
+    int width = 704, height = 480;
     std::vector<int> counts = {1, 4, 16};
     std::string ffmpeg = "/usr/bin/ffmpeg";
     std::string external;  // an already running server instead of our own
@@ -293,6 +327,7 @@ int main(int argc, char** argv) {
         else if (key == "--counts") counts = parse_counts(value);
         else if (key == "--ffmpeg") ffmpeg = value;
         else if (key == "--url") external = value;
+        else if (key == "--size") std::sscanf(value.c_str(), "%dx%d", &width, &height);
     }
 
     std::unique_ptr<tarvo::testing::RtspServer> server;
@@ -300,8 +335,8 @@ int main(int argc, char** argv) {
     if (url.empty()) {
         tarvo::testing::RtspServerOptions options;
         options.codec = "h264";
-        options.width = 704;
-        options.height = 480;
+        options.width = width;
+        options.height = height;
         options.fps = 25;
         auto started = tarvo::testing::RtspServer::start(options);
         if (!started) {
@@ -313,12 +348,20 @@ int main(int argc, char** argv) {
     }
     stream::set_arrival_probe(on_arrival);
 
-    std::printf("704x480 H.264 at 25 fps, %d s warm-up, %d s measured, %u cores\n", warmup, seconds,
-                std::thread::hardware_concurrency());
-    std::printf("%-7s %4s %12s %14s %12s %16s %9s\n", "tool", "N", "pict/s/str", "CPU ms/pict", "RSS MB/str",
-                "arrival->slot", "start s");
-    double last_ratio = 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("%dx%d H.264 at 25 fps, %d s warm-up, %d s measured, %u cores; decoder slice threads: "
+                "sized %d, former %u\n",
+                width, height, warmup, seconds, cores, decoder::slice_threads(width, height), cores + 1);
+    std::printf("%-7s %4s %12s %14s %12s %12s %16s %9s\n", "tool", "N", "pict/s/str", "CPU ms/pict",
+                "threads/str", "RSS MB/str", "arrival->slot", "start s");
+    double last_ratio = 0, last_threads_ratio = 0;
     int last_n = 0;
+    auto print_tarvo = [](const char* name, int n, const Figures& t) {
+        std::printf("%-7s %4d %12.2f %14.3f %12.1f %12.2f %13.2f ms %9.1f\n", name, n,
+                    t.pictures_per_second_per_stream, t.cpu_per_picture * 1000, t.threads_per_stream,
+                    t.resident_per_stream_mb, t.median_latency_ms, t.start_seconds);
+        std::fflush(stdout);
+    };
     // GStreamer's server tears a shared media down for a while after its
     // last client leaves, and clients that arrive meanwhile, or while it is
     // still building the media, may get nothing. So each phase starts with a
@@ -349,20 +392,25 @@ int main(int argc, char** argv) {
     };
     for (int n : counts) {
         if (!fresh_server()) return 1;
-        auto t = run_tarvo(url, n, std::chrono::seconds(warmup), std::chrono::seconds(seconds));
-        std::printf("%-7s %4d %12.2f %14.3f %12.2f %13.2f ms %9.1f\n", "tarvo", n, t.pictures_per_second_per_stream,
-                    t.cpu_per_picture * 1000, t.resident_per_stream_mb, t.median_latency_ms, t.start_seconds);
-        std::fflush(stdout);
+        auto former = run_tarvo(url, n, {.threads = static_cast<int>(cores) + 1}, std::chrono::seconds(warmup),
+                                std::chrono::seconds(seconds));
+        print_tarvo("former", n, former);
+        if (!fresh_server()) return 1;
+        auto t = run_tarvo(url, n, {}, std::chrono::seconds(warmup), std::chrono::seconds(seconds));
+        print_tarvo("tarvo", n, t);
         if (!fresh_server()) return 1;
         auto f = run_ffmpeg(ffmpeg, url, n, std::chrono::seconds(warmup), std::chrono::seconds(seconds));
-        std::printf("%-7s %4d %12.2f %14.3f %12.2f %16s %9.1f\n", "ffmpeg", n, f.pictures_per_second_per_stream,
-                    f.cpu_per_picture * 1000, f.resident_per_stream_mb, "-", f.start_seconds);
+        std::printf("%-7s %4d %12.2f %14.3f %12s %12.2f %16s %9.1f\n", "ffmpeg", n, f.pictures_per_second_per_stream,
+                    f.cpu_per_picture * 1000, "-", f.resident_per_stream_mb, "-", f.start_seconds);
         std::fflush(stdout);
         last_ratio = f.cpu_per_picture > 0 ? t.cpu_per_picture / f.cpu_per_picture : 0;
+        last_threads_ratio = former.cpu_per_picture > 0 ? t.cpu_per_picture / former.cpu_per_picture : 0;
         last_n = n;
-        std::printf("%-7s %4d %12s CPU per picture Tarvo/ffmpeg %.2f\n", "ratio", n, "", last_ratio);
+        std::printf("%-7s %4d %12s CPU per picture sized/former threads %.2f, Tarvo/ffmpeg %.2f\n", "ratio", n, "",
+                    last_threads_ratio, last_ratio);
     }
     end_primer();
+    std::printf("CPU ratio sized/former decoder threads at N=%d: %.2f\n", last_n, last_threads_ratio);
     std::printf("CPU ratio Tarvo/ffmpeg at N=%d: %.2f\n", last_n, last_ratio);
     stream::set_arrival_probe(nullptr);
     return 0;

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 }
+#include <algorithm>
 #include <climits>
 
 #include "decoder/hardware.h"
@@ -82,10 +83,10 @@ struct ContextDeleter {
 using ContextPtr = std::unique_ptr<AVCodecContext, ContextDeleter>;
 
 // Opens a low-delay decoder: no frame threading (it holds pictures back by
-// one frame per thread), slice threading in software, one packet in gives
-// one picture out.
-int open_context(const AVCodec* codec, const std::vector<std::uint8_t>& extradata,
-                 AVBufferRef* device, ContextPtr& out) {
+// one frame per thread), `threads` slice threads in software, one packet in
+// gives one picture out.
+int open_context(const AVCodec* codec, const std::vector<std::uint8_t>& extradata, AVBufferRef* device,
+                 int threads, ContextPtr& out) {
     ContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx) return AVERROR(ENOMEM);
     ctx->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -93,13 +94,15 @@ int open_context(const AVCodec* codec, const std::vector<std::uint8_t>& extradat
     std::memcpy(ctx->extradata, extradata.data(), extradata.size());
     ctx->extradata_size = static_cast<int>(extradata.size());
     ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // An SPS announcing a larger picture is refused before it gets here; this
+    // holds for a stream that sends one the client did not look at.
+    ctx->max_pixels = tarvo::rtsp::kMaxPictureArea;
     ctx->thread_type = FF_THREAD_SLICE;
-    ctx->thread_count = 0;
+    ctx->thread_count = threads;
     if (device != nullptr) {
         ctx->hw_device_ctx = av_buffer_ref(device);
         if (ctx->hw_device_ctx == nullptr) return AVERROR(ENOMEM);
         ctx->get_format = pick_format;
-        ctx->thread_count = 1;
     }
     int rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0) return rc;
@@ -113,6 +116,12 @@ struct PacketDeleter {
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
 }  // namespace
+
+int slice_threads(int width, int height) {
+    constexpr std::int64_t kSubStream = 1280 * 720;
+    std::int64_t area = std::int64_t{std::max(width, 1)} * std::max(height, 1);
+    return static_cast<int>(std::clamp<std::int64_t>((area + kSubStream - 1) / kSubStream, 1, 4));
+}
 
 struct Decoder::Impl {
     Impl(Codec codec, ContextPtr ctx, bool hw, std::shared_ptr<stream::FrameSlot> slot, std::size_t limit)
@@ -232,12 +241,13 @@ tarvo::Result<Decoder> Decoder::create(const tarvo::rtsp::VideoParams& params, s
     bool hw = false;
     if (supports_vaapi(av_codec)) {
         if (AVBufferRef* device = hardware_device()) {
-            hw = open_context(av_codec, extradata, device, ctx) == 0;
+            hw = open_context(av_codec, extradata, device, 1, ctx) == 0;
             av_buffer_unref(&device);
         }
     }
     if (!hw) {
-        if (int rc = open_context(av_codec, extradata, nullptr, ctx); rc < 0) {
+        int threads = options.threads > 0 ? options.threads : slice_threads(params.width, params.height);
+        if (int rc = open_context(av_codec, extradata, nullptr, threads, ctx); rc < 0) {
             return av_error(rc == AVERROR_INVALIDDATA ? kFormatFailed : kCreateFailed, rc);
         }
     }

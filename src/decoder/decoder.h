@@ -20,12 +20,22 @@ struct Options {
     // Access units waiting for the decoder thread at most; when the queue is
     // full, access units are dropped up to the next key frame.
     std::size_t queue_limit = 8;
+    // Slice threads of a software decoder; 0 sizes them by the picture
+    // (slice_threads).
+    int threads = 0;
 };
+
+// Slice threads for software decoding of a width x height picture: one up
+// to 1280x720 (a sub stream), then one more for every further 1280x720 or
+// part of it, at most 4. More threads only pay for streams cut into
+// several slices, and every one costs a thread and its memory per stream.
+int slice_threads(int width, int height);
 
 class Decoder {
 public:
     // A decoder for the codec and parameter sets of `params` (the picture
-    // size is not used) whose pictures go to `slot`. Fails with
+    // size only sizes its threads) whose pictures go to `slot`; pictures
+    // larger than the RTSP client takes are refused. Fails with
     // "codec não suportado (só H.264/H.265)" for any other codec, with
     // "CMVideoFormatDescription falhou: {}" when the parameter sets are
     // missing or malformed, and with "VTDecompressionSessionCreate falhou: {}"

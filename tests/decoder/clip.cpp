@@ -143,6 +143,9 @@ const Clip& clip(const ClipRequest& r) {
         c.key.push_back(key);
     }
     c.params.codec = r.codec;
+    // As the RTSP client gives them: the picture size of the SPS.
+    c.params.width = r.width;
+    c.params.height = r.height;
 
     auto gray = read_file(raw);
     std::size_t size = std::size_t(r.width) * r.height;

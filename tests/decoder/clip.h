@@ -21,7 +21,7 @@ struct ClipRequest {
 };
 
 struct Clip {
-    tarvo::rtsp::VideoParams params;               // parameter sets of the first access unit
+    tarvo::rtsp::VideoParams params;               // parameter sets of the first access unit, picture size
     std::vector<std::vector<std::uint8_t>> units;  // length-prefixed access units
     std::vector<bool> key;                         // per unit: holds a random-access picture
     std::vector<double> y_mean;                    // per picture: mean of the reference Y plane

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -386,6 +387,36 @@ TEST_P(DecoderCodecTest, SurvivesGarbagePayloads) {
     EXPECT_EQ(frame->width(), clip.width);
     EXPECT_EQ(frame->height(), clip.height);
     EXPECT_NEAR(plane_mean(frame->data(0), frame->stride(0), frame->width(), frame->height()), clip.y_mean.back(), 1.0);
+}
+
+// Threads of this process.
+int threads_now() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// A sub stream's software decoder runs on its own thread alone; a main
+// stream's adds a few slice threads, not one per core: sixteen streams must
+// not cost hundreds of threads.
+TEST(Decoder, SliceThreadsFollowThePictureSize) {
+    const Clip& sub = clip({.width = 704, .height = 480, .frames = 2});
+    const Clip& main = clip({.width = 1920, .height = 1080, .frames = 2});
+    auto slot = stream::FrameSlot::make();
+    const int before = threads_now();
+    {
+        auto d = make(sub, slot);
+        if (d.hardware()) GTEST_SKIP() << "hardware decoding uses no slice threads";
+        EXPECT_EQ(threads_now() - before, 1);
+    }
+    EXPECT_EQ(threads_now(), before) << "the decoder's threads end with it";
+    {
+        auto d = make(main, slot);
+        int added = threads_now() - before;
+        EXPECT_GT(added, 1);
+        EXPECT_LE(added, 1 + decoder::slice_threads(1920, 1080));
+        EXPECT_LE(decoder::slice_threads(1920, 1080), 4);
+    }
 }
 
 TEST(Decoder, SoftwareWithoutRenderNode) {
