@@ -254,28 +254,32 @@ TEST(Session, SilenceEndsTheAttemptAndTheSessionComesBack) {
 // cap. Once the relay passes the stream on, the session plays; a clean end
 // of the stream leaves the status Playing and brings the delay back to the
 // first one. Every bound holds however late the threads run: a wait is
-// never shorter than its delay, and the waits that must not happen are
-// ruled out by the next longer one they would take.
+// never shorter than its delay, and each wait that must not happen is ruled
+// out only by a bound seconds away from the one that must (a late thread
+// lengthens a wait, never shortens it). The request and silence limits are
+// long, so only the relay ends attempts.
 TEST(Session, BackoffDoublesUpToTheCapAndACleanEndResetsIt) {
     auto server = start_server();
     ASSERT_TRUE(server);
     auto relay = start_relay(server->port());
     ASSERT_TRUE(relay);
     relay->set_mode(Relay::Mode::hang_up);
-    const auto base = 150ms, cap = 1200ms;
-    Running session({relay->url(), "", ""}, fast(base, cap));
+    const auto base = 100ms, cap = 2400ms;
+    auto timing = fast(base, cap);
+    timing.describe = timing.request = timing.item = 30s;
+    Running session({relay->url(), "", ""}, timing);
 
-    ASSERT_TRUE(eventually([&] { return relay->accepted().size() >= 7; }, 60s));
+    ASSERT_TRUE(eventually([&] { return relay->accepted().size() >= 8; }, 90s));
     relay->set_mode(Relay::Mode::forward);
     auto waits = gaps(relay->accepted());
-    // Waits after the 1st..6th failed attempt: 150, 300, 600, then the cap.
-    std::vector<std::chrono::milliseconds> expected = {150ms, 300ms, 600ms, 1200ms, 1200ms, 1200ms};
+    // Waits after the 1st..7th failed attempt: 100 ms doubling to 1.6 s, then
+    // the cap instead of 3.2 and 6.4 s.
+    std::vector<std::chrono::milliseconds> expected = {100ms, 200ms, 400ms, 800ms, 1600ms, cap, cap};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_GE(waits[i], expected[i]) << "wait " << i;
-    // Uncapped, the last two would be 2.4 s and 4.8 s.
-    EXPECT_LT(waits[4] + waits[5], 4800ms) << "the waits stop growing at the cap";
+    EXPECT_LT(waits[6], 6400ms) << "the waits stop growing at the cap";
     EXPECT_THAT(session.slot->status().text(), Not(HasSubstr("127.0.0.1")));
 
-    ASSERT_TRUE(status_is(session.slot, Status::Kind::Playing, 30s));
+    ASSERT_TRUE(status_is(session.slot, Status::Kind::Playing, 60s)) << session.slot->status().text();
     auto playing = relay->accepted().size();
 
     // Record every status the slot takes from here on.
@@ -286,12 +290,14 @@ TEST(Session, BackoffDoublesUpToTheCapAndACleanEndResetsIt) {
         auto s = session.slot->status();
         if (seen.empty() || !(seen.back() == s)) seen.push_back(s);
     });
+    auto ending = std::chrono::steady_clock::now();
     relay->end_all();
-    auto ended_at = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return relay->accepted().size() > playing; }, 30s));
-    // Without the reset the next attempt would wait the cap at least.
-    EXPECT_LT(relay->accepted()[playing] - ended_at, cap) << "the delay went back to the first one";
-    EXPECT_TRUE(status_is(session.slot, Status::Kind::Playing, 30s));
+    ASSERT_TRUE(eventually([&] { return relay->accepted().size() > playing; }, 60s));
+    // The next attempt comes after the first delay; without the reset it
+    // would wait the cap at least.
+    EXPECT_GE(relay->accepted()[playing] - ending, base);
+    EXPECT_LT(relay->accepted()[playing] - ending, cap) << "the delay went back to the first one";
+    EXPECT_TRUE(status_is(session.slot, Status::Kind::Playing, 60s)) << session.slot->status().text();
     watch.reset();
     std::lock_guard lock(m);
     for (const auto& s : seen) EXPECT_FALSE(s.is_failed()) << s.text();
@@ -307,6 +313,7 @@ TEST(Session, AnAttemptThatPlayedStartsTheWaitsAnew) {
     ASSERT_TRUE(relay);
     relay->set_mode(Relay::Mode::hang_up);
     auto timing = fast(100ms, 3200ms);
+    timing.describe = timing.request = 30s;
     timing.item = 700ms;
     Running session({relay->url(), "", ""}, timing);
 
