@@ -1,10 +1,13 @@
-# Sourced by the benchmark scripts: builds the given targets in a Release
-# tree (TARVO_BENCH_BUILD, else build-bench) and sets $build to it.
-#   . "$(dirname "$0")/build.sh" streams_bench
+# Sourced by the benchmark scripts: builds the targets named in
+# $bench_targets in a Release tree (TARVO_BENCH_BUILD, else build-bench) and
+# sets $build to it. A variable, not arguments: a POSIX shell's "." passes
+# none, and the script's own arguments would reach ninja.
+#   bench_targets=streams_bench
+#   . "$(dirname "$0")/build.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARVO_BENCH_BUILD:-$root/build-bench}
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1 ||
         cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-ninja -C "$build" "$@" >/dev/null
+ninja -C "$build" $bench_targets >/dev/null

@@ -5,7 +5,8 @@
 # reads the vault), under Xvfb when there is no display.
 #   bench/startup.sh [--log-mb 0,100] [--runs N]
 set -euo pipefail
-. "$(dirname "$0")/build.sh" startup_bench
+bench_targets=startup_bench
+. "$(dirname "$0")/build.sh"
 export TARVO_LOG=${TARVO_LOG:-tarvo=error}
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT

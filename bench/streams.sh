@@ -6,6 +6,7 @@
 # CPU ratios sized/former threads and Tarvo/ffmpeg.
 #   bench/streams.sh [--seconds S] [--warmup S] [--counts 1,4,16] [--size WxH]
 set -eu
-. "$(dirname "$0")/build.sh" streams_bench
+bench_targets=streams_bench
+. "$(dirname "$0")/build.sh"
 # Session warnings (none expected) stay out of the table.
 TARVO_LOG=${TARVO_LOG:-tarvo=error} exec "$build/bench/streams_bench" "$@"

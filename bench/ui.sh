@@ -6,7 +6,8 @@
 # CPU per drawn picture. Runs under Xvfb when there is no display.
 #   bench/ui.sh [--seconds S] [--warmup S] [--counts 4,16] [--no-wall]
 set -eu
-. "$(dirname "$0")/build.sh" ui_bench
+bench_targets=ui_bench
+. "$(dirname "$0")/build.sh"
 export TARVO_LOG=${TARVO_LOG:-tarvo=error}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/ui_bench" "$@"
