@@ -26,7 +26,7 @@
 #include <QTimer>
 
 #include "app/tarvo.h"
-#include "app/ui.h"
+#include "app/shell/ui.h"
 #include "events/event.h"
 #include "figures.h"
 #include "platform/log.h"

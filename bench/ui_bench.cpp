@@ -29,7 +29,7 @@
 #include "app/placement/placement.h"
 #include "figures.h"
 #include "app/tarvo.h"
-#include "app/ui.h"
+#include "app/shell/ui.h"
 #include "platform/log.h"
 #include "support/rtsp_server.h"
 #include "video/video_surface.h"

@@ -3,7 +3,7 @@
 #include <QQmlApplicationEngine>
 
 #include "app/tarvo.h"
-#include "app/ui.h"
+#include "app/shell/ui.h"
 #include "platform/log.h"
 
 int main(int argc, char** argv) {

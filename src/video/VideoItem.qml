@@ -1,4 +1,5 @@
 import QtQuick
+import Tarvo.Theme
 import Tarvo.Video
 
 // A video view on screen: the picture, the status overlay while the stream
@@ -44,15 +45,12 @@ Item {
             width: parent.width
             spacing: 0.5 * root.rem
 
-            Image {
+            Icon {
                 objectName: "video-overlay-icon"
                 anchors.horizontalCenter: parent.horizontalCenter
-                readonly property string name: root.view ? root.view.overlayIcon : "video-off"
-                width: 1.25 * root.rem
-                height: width
-                sourceSize.width: Math.ceil(width * (Screen.devicePixelRatio || 1))
-                sourceSize.height: Math.ceil(height * (Screen.devicePixelRatio || 1))
-                source: name === "" ? "" : "image://icon/" + name + "?color=8E8E93"
+                name: root.view ? root.view.overlayIcon : "video-off"
+                size: 1.25 * root.rem
+                color: "#8E8E93"
             }
 
             Text {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
-import Tarvo
+import Tarvo.Components
+import Tarvo.Theme
 
 // Every button variant and size, the input forms and a few icons, for the
 // components tests and their screenshot.

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "app/ui.h"
+#include "app/shell/ui.h"
 #include "support/rtsp_server.h"
 #include "ui_support.h"
 

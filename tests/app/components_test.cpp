@@ -5,7 +5,7 @@
 #include <QQmlProperty>
 #include <QTest>
 
-#include "app/ui.h"
+#include "app/shell/ui.h"
 #include "ui_support.h"
 
 using namespace tarvo_test;

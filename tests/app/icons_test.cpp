@@ -3,12 +3,12 @@
 #include <QColor>
 #include <QImage>
 
-#include "app/icons.h"
+#include "app/theme/icons.h"
 
 namespace {
 
 TEST(Icons, SvgTakesTheColour) {
-    auto svg = app::icon_svg("cctv", QColor("#3FA776"));
+    auto svg = app::theme::icon_svg("cctv", QColor("#3FA776"));
     ASSERT_TRUE(svg.ok()) << svg.error().text();
     EXPECT_TRUE(svg->contains("stroke=\"#3fa776\""));
     EXPECT_FALSE(svg->contains("currentColor"));
@@ -16,13 +16,13 @@ TEST(Icons, SvgTakesTheColour) {
 
 TEST(Icons, UnknownAndMalformedNamesAreErrors) {
     for (const char* name : {"no-such-icon", "", "../icons/cctv", "CCTV", "cctv.svg"}) {
-        auto svg = app::icon_svg(name, Qt::white);
+        auto svg = app::theme::icon_svg(name, Qt::white);
         EXPECT_FALSE(svg.ok()) << name;
     }
 }
 
 TEST(Icons, ImageIsDrawnInTheColourOnTransparency) {
-    auto img = app::icon_image("plus", QColor("#E5484D"), QSize(48, 48));
+    auto img = app::theme::icon_image("plus", QColor("#E5484D"), QSize(48, 48));
     ASSERT_TRUE(img.ok()) << img.error().text();
     EXPECT_EQ(img->size(), QSize(48, 48));
     // The plus is two strokes through the centre; the corners stay empty.
@@ -33,7 +33,7 @@ TEST(Icons, ImageIsDrawnInTheColourOnTransparency) {
 }
 
 TEST(Icons, ProviderFallsBackToATransparentImage) {
-    app::IconProvider provider;
+    app::theme::IconProvider provider;
     QSize size;
     QImage ok = provider.requestImage("bell?color=3fa776", &size, QSize(32, 32));
     EXPECT_EQ(size, QSize(32, 32));

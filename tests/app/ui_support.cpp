@@ -8,7 +8,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include "app/ui.h"
+#include "app/shell/ui.h"
 #include "support/x_server.h"
 
 namespace tarvo_test {

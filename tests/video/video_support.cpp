@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "app/icons.h"
+#include "app/theme/icons.h"
 #include "support/x_server.h"
 
 namespace video_test {
@@ -99,7 +99,7 @@ ViewWindow::ViewWindow(int width, int height, int margin) {
     app();
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine_->addImageProvider(QStringLiteral("icon"), new app::IconProvider);
+    app::theme::add_icon_provider(*engine_);
     const QString qml = QStringLiteral(
                             "import QtQuick\nimport QtQuick.Window\nimport Tarvo.Video\n"
                             "Window { width: %1; height: %2; color: \"#202020\"; visible: true\n"

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Tarvo
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // One tile filling the page: a header with the way back, the dashboard's
 // name and the camera's, and the picture. A double click or "restore" goes

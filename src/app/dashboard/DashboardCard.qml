@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Tarvo
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // One dashboard on the list page: a miniature of its wall with every tile at
 // its place on the 12 x 12 grid (the camera's thumbnail when there is one),

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Tarvo
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // One dashboard: the header with the view-mode or edit-mode actions and the
 // wall of tiles on a 12 x 12 grid, with the picker and the tile menu on top;

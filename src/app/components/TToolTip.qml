@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Tarvo.Theme
 
 // Tooltip in the popover colours.
 ToolTip {

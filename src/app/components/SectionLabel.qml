@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Tarvo.Theme
 
 // A full-width heading: line, text, line.
 RowLayout {

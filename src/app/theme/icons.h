@@ -1,5 +1,7 @@
 // The icon set embedded as resources (":/icons/<name>.svg") and drawn in any
-// colour, for QML as "image://icon/<name>?color=rrggbb".
+// colour, for QML as "image://icon/<name>?color=rrggbb". An engine that loads
+// Tarvo.Theme's Icon (directly or through a module importing it) needs
+// add_icon_provider first.
 #pragma once
 
 #include <QColor>
@@ -8,9 +10,11 @@
 #include <QSize>
 #include <QString>
 
+class QQmlEngine;
+
 #include "platform/result.h"
 
-namespace app {
+namespace app::theme {
 
 // The SVG text of an icon with its stroke colour set to `color`.
 tarvo::Result<QByteArray> icon_svg(const QString& name, const QColor& color);
@@ -28,4 +32,7 @@ public:
     QImage requestImage(const QString& id, QSize* size, const QSize& requested) override;
 };
 
-}  // namespace app
+// Gives `engine` the "icon" image provider.
+void add_icon_provider(QQmlEngine& engine);
+
+}  // namespace app::theme

@@ -1,5 +1,7 @@
 import QtQuick
-import Tarvo
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // One tile of the wall, placed on the grid from its cells. View mode: the
 // live picture, the camera's label, a maximise button shown on hover, the

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Tarvo.Theme
 
 // Single-line text input with a placeholder; `masked` hides what is typed
 // (passwords). Give it the element id as objectName.

@@ -1,6 +1,6 @@
 import QtQuick
-import Tarvo
 import QtQuick.Layouts
+import Tarvo.Root
 
 // A page whose content is not part of the program yet: its header and an
 // empty area.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tarvo
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // The tile menu, opened by a right click on a tile: reload and the stream
 // quality. It sits at the click point, kept 8 px inside the window; a press

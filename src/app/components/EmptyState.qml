@@ -1,4 +1,5 @@
 import QtQuick
+import Tarvo.Theme
 
 // A block filling its parent with an icon, a title, a line of text and one
 // button (put the button inside as the child).

@@ -1,5 +1,5 @@
 import QtQuick
-import Tarvo
+import Tarvo.Root
 import Tarvo.Video
 
 // A live picture kept by the root view: asks for the video view of its place

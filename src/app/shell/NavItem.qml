@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Tarvo.Theme
 
 // One of the sidebar's three navigation items.
 Rectangle {

@@ -1,7 +1,11 @@
 import QtQuick
-import Tarvo
 import QtQuick.Window
 import QtQuick.Layouts
+import Tarvo.Cameras
+import Tarvo.Components
+import Tarvo.Dashboard
+import Tarvo.Root
+import Tarvo.Theme
 
 // The window and the root element: sidebar, main area with the current page,
 // and the overlay that will host the camera dialog.

@@ -1,6 +1,8 @@
 import QtQuick
-import Tarvo
 import QtQuick.Layouts
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // One camera: header with the way back, the name and address, the zoom
 // buttons and the edit button; below it the camera's main stream, which the

@@ -1,6 +1,7 @@
 import QtQuick
-import Tarvo
 import QtQuick.Layouts
+import Tarvo.Root
+import Tarvo.Theme
 
 // The bar at the top of every page: the title on the left, the page's action
 // buttons (the children) on the right. With the sidebar hidden it starts

@@ -1,11 +1,12 @@
-#include "app/icons.h"
+#include "app/theme/icons.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QQmlEngine>
 #include <QSvgRenderer>
 #include <QUrlQuery>
 
-namespace app {
+namespace app::theme {
 
 namespace {
 
@@ -77,4 +78,8 @@ QImage IconProvider::requestImage(const QString& id, QSize* size, const QSize& r
     return blank;
 }
 
-}  // namespace app
+void add_icon_provider(QQmlEngine& engine) {
+    engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
+}
+
+}  // namespace app::theme

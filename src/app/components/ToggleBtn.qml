@@ -1,5 +1,5 @@
 import QtQuick
-import Tarvo
+import Tarvo.Root
 
 // The button that shows or hides the sidebar, like the ToggleSidebar keys.
 TButton {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Tarvo.Theme
 
 // The application's button. variant: "default", "primary", "ghost" or
 // "danger"; size: "medium" (the default), "small" or "xsmall". With only an

@@ -1,6 +1,8 @@
 import QtQuick
-import Tarvo
 import QtQuick.Layouts
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // The camera list: header with "Adicionar", then one card per camera, each
 // playing its camera's sub stream, or the empty state without cameras.

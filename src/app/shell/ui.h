@@ -23,7 +23,7 @@ inline constexpr int window_min_height = 560;
 // creating the application.
 void init_ui(QGuiApplication& app);
 
-// Import path of the Tarvo QML module and the "icon" image provider.
+// Import path of the Tarvo QML modules and the "icon" image provider.
 void init_engine(QQmlEngine& engine);
 
 // Loads `component` (a type of the Tarvo module whose root is a Window) with

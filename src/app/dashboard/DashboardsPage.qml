@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Tarvo
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // The dashboards list: header with "new-dash", then either the empty state or
 // the cards, favourites gathered under "FAVORITOS" and every dashboard under

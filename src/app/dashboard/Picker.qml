@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tarvo
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // The camera picker of the wall in edit mode: one row per camera; a click
 // adds a tile of that camera. Cameras already on the dashboard are marked

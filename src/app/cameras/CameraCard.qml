@@ -1,6 +1,8 @@
 import QtQuick
-import Tarvo
 import QtQuick.Layouts
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // One camera of the cameras page: its sub stream live in the picture area
 // (a click opens the camera page), the edit and delete buttons while the

@@ -1,4 +1,4 @@
-#include "app/ui.h"
+#include "app/shell/ui.h"
 
 #include <QEvent>
 #include <QFont>
@@ -10,8 +10,8 @@
 #include <QQuickWindow>
 #include <QScreen>
 
-#include "app/icons.h"
 #include "app/tarvo.h"
+#include "app/theme/icons.h"
 
 namespace app {
 
@@ -49,7 +49,7 @@ void init_ui(QGuiApplication& app) {
 
 void init_engine(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
+    theme::add_icon_provider(engine);
 }
 
 QQuickWindow* open_window(QQmlApplicationEngine& engine, const QString& component,

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Tarvo.Theme
 
 // A recently opened camera or dashboard in the sidebar.
 Rectangle {

@@ -1,6 +1,8 @@
 import QtQuick
-import Tarvo
 import QtQuick.Layouts
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
 
 // The left column: hide button, the three pages, and the recent cameras and
 // dashboards.
