@@ -220,6 +220,18 @@ TEST_F(StableDelegates, AddingACameraAndChangingATileKeepTheOthersInPlace) {
     EXPECT_EQ(t1_now.video, t1.video);
     EXPECT_EQ(t1_now.view, tarvo->kept_video("tile:t1:Main"));
     EXPECT_FALSE(t1.view);  // the Sub view went at the end of its turn
+
+    // A camera added while the wall is shown: every tile stays as it is.
+    const Shown tiles_before[] = {t1_now, shown_of("tile-t2", "tile-video-t2"), shown_of("tile-t3", "tile-video-t3")};
+    tarvo->store.cameras.push_back(camera("c4", "Depósito"));
+    tarvo->redraw();
+    ASSERT_EQ(tarvo->cameras_model()->rowCount(), 4);
+    // A model reset would have made new delegates at once; let the old ones go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    expect_same(tiles_before[0], shown_of("tile-t1", "tile-video-t1"), "tile t1, camera added");
+    expect_same(tiles_before[1], shown_of("tile-t2", "tile-video-t2"), "tile t2, camera added");
+    expect_same(tiles_before[2], shown_of("tile-t3", "tile-video-t3"), "tile t3, camera added");
 }
 
 }  // namespace
