@@ -60,20 +60,21 @@ void PanState::reset() {
 }
 
 Effect PanState::scroll(const Scroll& s) {
+    const float zoom_before = zoom, cx_before = cx, cy_before = cy;
     if (!s.pixels) {
         zoom_at(s.position, 1.0f + 0.15f * s.dy);
-        return Effect::changed;
-    }
-    if (s.command) {
+    } else if (s.command) {
         zoom_at(s.position, 1.0f + 0.01f * s.dy);
-        return Effect::changed;
+    } else if (zoomed()) {
+        const Geometry g = geometry();
+        cx += s.dx / g.zw;
+        cy += s.dy / g.zh;
+        clamp();
     }
-    if (!zoomed()) return Effect::none;
-    const Geometry g = geometry();
-    cx += s.dx / g.zw;
-    cy += s.dy / g.zh;
-    clamp();
-    return Effect::changed;
+    // A scroll that moves nothing (zooming out at zoom 1, in at the limit,
+    // panning against an edge) is left to the items below, a list to scroll.
+    const bool moved = zoom != zoom_before || cx != cx_before || cy != cy_before;
+    return moved ? Effect::changed : Effect::none;
 }
 
 Effect PanState::pinch(Point position, float delta) {

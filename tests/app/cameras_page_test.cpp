@@ -119,6 +119,35 @@ TEST_F(CamerasPage, DeletingACameraWritesAtOnceAndDropsItsCardAndView) {
     EXPECT_TRUE(wait_for([&] { return tarvo->video_keys().empty(); }));
 }
 
+TEST_F(CamerasPage, TheWheelOverAPictureScrollsTheListUnlessItZooms) {
+    store::Store s;
+    for (int i = 1; i <= 24; ++i) s.cameras.push_back(camera("c" + std::to_string(i), "Câmera " + std::to_string(i)));
+    ASSERT_NO_FATAL_FAILURE(open_cameras(std::move(s)));
+    QQuickItem* list = item("cams");
+    ASSERT_TRUE(wait_for([&] { return tarvo->kept_video("cam:c1:sub"); }));
+    auto at_rest = [&] { return !list->property("moving").toBool(); };
+
+    // At zoom 1, wheel down over a picture cannot zoom out: the list scrolls.
+    wheel(window, centre(item("thumb-c1")).toPoint(), -1);
+    ASSERT_TRUE(wait_for([&] { return list->property("contentY").toReal() > 0 && at_rest(); }));
+    EXPECT_EQ(tarvo->kept_video("cam:c1:sub")->zoom(), 1.0f);
+
+    // Wheel up over a picture zooms it and the list stays where it is.
+    const qreal y = list->property("contentY").toReal();
+    QQuickItem* card = nullptr;
+    for (int i = 1; i <= 24 && !card; ++i) {
+        QQuickItem* thumb = item(QStringLiteral("thumb-c%1").arg(i));
+        const QPointF c = centre(thumb);
+        if (c.y() > 100 && c.y() < window->height() - 100) card = thumb;
+    }
+    ASSERT_TRUE(card);
+    wheel(window, centre(card).toPoint(), 1);
+    const QString id = card->objectName().mid(6);
+    EXPECT_TRUE(wait_for([&] { return tarvo->kept_video("cam:" + id.toStdString() + ":sub")->zoomed(); }));
+    EXPECT_TRUE(at_rest());
+    EXPECT_EQ(list->property("contentY").toReal(), y);
+}
+
 TEST_F(CamerasPage, ZoomButtonsOfTheCameraPage) {
     ASSERT_NO_FATAL_FAILURE(open_cameras(two_cameras()));
     tarvo->go(Page::camera("c1"));

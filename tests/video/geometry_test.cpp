@@ -144,6 +144,13 @@ TEST(Input, Scroll) {
          0.45f},
         {"trackpad pan stops at the edge", view(640, 360, 2), {mid, true, 6400, 0, false}, Effect::changed, 2,
          0.75f, 0.5f},
+        // What moves nothing is not taken, so that a list around the picture scrolls.
+        {"wheel down at zoom 1", view(640, 360), {mid, false, 0, -1, false}, Effect::none, 1, 0.5f, 0.5f},
+        {"wheel up at zoom 8", view(640, 360, 8), {mid, false, 0, 1, false}, Effect::none, 8, 0.5f, 0.5f},
+        {"trackpad with Ctrl out at zoom 1", view(640, 360), {mid, true, 0, -30, true}, Effect::none, 1, 0.5f,
+         0.5f},
+        {"trackpad pan against the edge", view(640, 360, 2, 0.75f), {mid, true, 64, 0, false}, Effect::none, 2,
+         0.75f, 0.5f},
     };
     for (InputCase& c : cases) {
         SCOPED_TRACE(c.name);
