@@ -478,6 +478,13 @@ TEST_F(Wall, TileMenuChoosesTheQuality) {
     ASSERT_TRUE(wait_shown("tile-menu"));
     EXPECT_EQ(QQmlProperty::read(item("m-auto"), "marked").toBool(), true);
     EXPECT_EQ(QQmlProperty::read(item("m-main"), "marked").toBool(), false);
+    // Every item's text shows whole: the menu is as wide as its longest item.
+    for (const char* name : {"m-refresh", "m-auto", "m-main", "m-sub"}) {
+        const QString label = QString::fromLatin1(name) + "-label";
+        ASSERT_TRUE(item(label)) << name;
+        EXPECT_LT(scene_rect(label).right(), scene_rect(name).right()) << name;
+        EXPECT_LE(scene_rect(name).right(), scene_rect("tile-menu").right()) << name;
+    }
     save_screen(window, "wall-tile-menu");
     click("m-main");
     EXPECT_FALSE(tarvo->tile_menu);

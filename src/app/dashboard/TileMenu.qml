@@ -6,7 +6,8 @@ import Tarvo.Theme
 
 // The tile menu, opened by a right click on a tile: reload and the stream
 // quality. It sits at the click point, kept 8 px inside the window; a press
-// anywhere outside closes it.
+// anywhere outside closes it. It is at least 210 px wide, wider when its
+// longest item needs it.
 Popup {
     id: popup
     required property RootView tarvo
@@ -35,9 +36,11 @@ Popup {
     }
 
     contentItem: Column {
-        width: 210 - 2 * popup.padding
+        width: Math.max(210 - 2 * popup.padding, mRefresh.implicitWidth, mAuto.implicitWidth,
+                        mMain.implicitWidth, mSub.implicitWidth)
 
         MenuItemRow {
+            id: mRefresh
             objectName: "m-refresh"
             iconName: "refresh-cw"
             text: "Recarregar"
@@ -61,18 +64,21 @@ Popup {
             font.weight: Font.DemiBold
         }
         MenuItemRow {
+            id: mAuto
             objectName: "m-auto"
             text: "Automática"
             marked: popup.menu.quality === "auto"
             onChosen: popup.tarvo.choose_quality(popup.menu.tileId, "auto")
         }
         MenuItemRow {
+            id: mMain
             objectName: "m-main"
             text: "Alta (stream principal)"
             marked: popup.menu.quality === "Main"
             onChosen: popup.tarvo.choose_quality(popup.menu.tileId, "Main")
         }
         MenuItemRow {
+            id: mSub
             objectName: "m-sub"
             text: "Baixa (stream secundário)"
             marked: popup.menu.quality === "Sub"
@@ -87,12 +93,14 @@ Popup {
         property bool marked: false
         signal chosen()
 
-        width: 210 - 2 * popup.padding
+        width: parent.width
+        implicitWidth: row.x + row.implicitWidth + 0.75 * Theme.rem
         height: label.implicitHeight + 0.75 * Theme.rem
         radius: 0.375 * Theme.rem
         color: mouse.containsMouse ? Theme.accent : "transparent"
 
         Row {
+            id: row
             anchors.verticalCenter: parent.verticalCenter
             x: 0.5 * Theme.rem
             spacing: 0.5 * Theme.rem
@@ -110,6 +118,7 @@ Popup {
             }
             Text {
                 id: label
+                objectName: item.objectName + "-label"
                 anchors.verticalCenter: parent.verticalCenter
                 text: item.text
                 color: mouse.containsMouse ? Theme.white : Theme.text
