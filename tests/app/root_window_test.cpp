@@ -89,11 +89,12 @@ TEST_F(Window, SidebarButtonsHideAndShowIt) {
     ASSERT_TRUE(wait_for([&] { return item("sidebar") == nullptr; }));
     EXPECT_FALSE(item("sidebar-hide"));
     ASSERT_TRUE(shown("sidebar-show"));
-    // The page fills the window and its header starts 84 px in, with the
-    // show button first.
+    // The page fills the window and its header starts at its normal padding
+    // (24 px: no gap for title-bar buttons the window does not have), with
+    // the show button first.
     // (once the layout has caught up with the removal)
     EXPECT_TRUE(wait_for([&] { return item("main")->width() == window->width(); })) << item("main")->width();
-    EXPECT_TRUE(wait_for([&] { return item("sidebar-show")->mapToScene(QPointF(0, 0)).x() == 84; }))
+    EXPECT_TRUE(wait_for([&] { return item("sidebar-show")->mapToScene(QPointF(0, 0)).x() == 24; }))
         << item("sidebar-show")->mapToScene(QPointF(0, 0)).x();
     save_screen(window, "sidebar-hidden");
 

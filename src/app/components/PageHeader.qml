@@ -24,7 +24,7 @@ Item {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: header.tarvo.sidebarHidden ? 84 : 1.5 * Theme.rem
+        anchors.leftMargin: 1.5 * Theme.rem
         anchors.rightMargin: 1.5 * Theme.rem
         spacing: 0.5 * Theme.rem
 
