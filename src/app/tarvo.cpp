@@ -65,7 +65,10 @@ void Tarvo::go(PageKind kind, const QString& id) {
 }
 
 void Tarvo::back() {
-    if (tile_menu) {
+    if (dialog_) {
+        close_dialog();  // redraws
+        return;
+    } else if (tile_menu) {
         tile_menu.reset();
     } else if (picker_open) {
         picker_open = false;
@@ -89,8 +92,6 @@ void Tarvo::toggle_sidebar() {
     schedule_save();
     redraw();
 }
-
-void Tarvo::open_dialog(const QString&) {}
 
 void Tarvo::finish_edit() {
     edit_mode = false;

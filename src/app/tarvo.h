@@ -35,6 +35,7 @@
 #include "app/video_registry.h"
 #include "app/wall_state.h"
 #include "app/wall_tiles.h"
+#include "dialog/add_camera.h"
 #include "platform/bridge/ui_task.h"
 #include "events/event.h"
 #include "store/store.h"
@@ -94,10 +95,21 @@ public:
     // a save.
     Q_INVOKABLE void toggle_sidebar();
 
-    // Opens the camera dialog; `camera_id` empty for a new camera. The dialog
-    // is not part of the program yet: this does nothing. (The dialog's
-    // overlay is in Main.qml.)
+    // ---- Camera dialog (camera_dialog.cpp).
+    // The open dialog, or null; the overlay shows it while there is one.
+    Q_PROPERTY(dialog::AddCamera* dialog READ dialog_view NOTIFY dialogChanged)
+    // Opens the camera dialog (replacing an open one): add mode with an
+    // empty id, else edit mode for the camera with that id and its password
+    // (add mode with an empty password when no camera has it). The hosts of
+    // all stored cameras are the dialog's known hosts.
     Q_INVOKABLE void open_dialog(const QString& camera_id = {});
+    // Drops the dialog and the subscription to its events.
+    Q_INVOKABLE void close_dialog();
+    dialog::AddCamera* dialog_view() const { return dialog_.get(); }
+
+    // Rebuilds the event watchers from the current cameras. The watchers are
+    // not part of the program yet: this does nothing so far.
+    void restart_watchers();
 
     // Leaves edit mode; a blank name of the shown dashboard becomes "Dashboard".
     Q_INVOKABLE void finish_edit();
@@ -283,6 +295,11 @@ public:
 private:
     // A kept tile view changed its zoom or centre.
     void video_changed(const std::string& key, const video::VideoView& view);
+    // Drops the kept views whose key matches: their holders ask again and get
+    // new views made from the current configuration; the old views go at
+    // the end of this turn, so a stream both ask for keeps its session.
+    // Redraws.
+    void renew_videos(const std::function<bool(const std::string& key)>& match);
 
     VideoRegistry videos_;
 
@@ -299,6 +316,7 @@ signals:
     void shownCameraChanged();
     // The root element should take the keyboard focus again.
     void focusRequested();
+    void dialogChanged();
 
 private:
     // go() without the redraw.
@@ -315,6 +333,21 @@ private:
     Shown shown_;
     RecentList* recents_;
     CameraList* cameras_;
+
+    // Closes on Close; on Saved stores the cameras (passwords into the vault,
+    // a camera with a stored id replaced in place, others appended), drops
+    // every video view so they are made again from the new cameras, writes
+    // the configuration at once and restarts the event watchers; when done,
+    // closes the dialog and shows the cameras page.
+    void dialog_event(const dialog::DialogEvent& event);
+
+    // deleteLater: the dialog may be closed from inside one of its own
+    // handlers.
+    struct DeleteLater {
+        void operator()(QObject* o) const { o->deleteLater(); }
+    };
+    std::unique_ptr<dialog::AddCamera, DeleteLater> dialog_;
+    QMetaObject::Connection dialog_sub_;
 };
 
 }  // namespace app

@@ -115,16 +115,19 @@ bool Tarvo::refresh_tile(const QString& tile_id) {
     for (store::Quality q : {store::Quality::Main, store::Quality::Sub}) {
         if (auto spec = store.spec(t->camera_id, q)) stream::forget(*spec);
     }
-    const auto of_tile = [&](const std::string& key) { return key_id(key) == id; };
-    auto old = videos_.take_if(of_tile);
-    for (QObject* holder : videos_.holders_if(of_tile)) {
+    renew_videos([&](const std::string& key) { return key_id(key) == id; });
+    return true;
+}
+
+void Tarvo::renew_videos(const std::function<bool(const std::string& key)>& match) {
+    auto old = videos_.take_if(match);
+    for (QObject* holder : videos_.holders_if(match)) {
         if (auto* request = qobject_cast<VideoRequest*>(holder)) request->ask();
     }
     redraw();
     // The holders have their new views now; the old ones go once this turn
     // is over.
     for (auto& view : old) view.release()->deleteLater();
-    return true;
 }
 
 video::VideoView* Tarvo::kept_video(std::string_view key) const { return videos_.find(key); }

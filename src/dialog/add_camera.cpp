@@ -1,12 +1,31 @@
 #include "dialog/add_camera.h"
 
+// GCC 12 reports a false mismatch on coroutine frames allocated by Asio.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "dialog/jobs.h"
+#include "stream/probe.h"
+#include "discovery/scan.h"
+#include "platform/async/channel.h"
+#include "platform/bridge/bridge.h"
+#include "platform/log.h"
+#include "stream/runtime.h"
 
 namespace dialog {
 
 namespace {
 
+constexpr auto kScanDuration = std::chrono::seconds(4);
+
 QString text_of(const std::string& s) { return QString::fromStdString(s); }
+
+stream::StreamSpec main_spec(const store::Camera& camera, const std::string& password) {
+    return {camera.url(store::Quality::Main), camera.user, password};
+}
 
 }  // namespace
 
@@ -27,8 +46,17 @@ AddCamera::AddCamera(std::optional<store::Camera> camera, std::optional<std::str
     custom_url_ = input(c && c->custom_url ? text_of(*c->custom_url) : QString(), "rtsp://… (opcional)");
     advanced_ = c && (c->custom_url || c->rtsp_port != 554);
 
+    shown_.advanced = advanced_;
+
     // The import button follows the host as it is typed.
-    connect(host_, &Input::text_changed, this, &AddCamera::changed);
+    connect(host_, &Input::text_changed, this, &AddCamera::redraw);
+}
+
+AddCamera* AddCamera::open(std::optional<store::Camera> camera, std::optional<std::string> password,
+                           std::vector<std::string> known, QObject* parent) {
+    auto* d = new AddCamera(std::move(camera), std::move(password), std::move(known), parent);
+    if (!d->is_editing()) d->scan();
+    return d;
 }
 
 std::string AddCamera::val(const Input& input) { return trimmed(input.text()); }
@@ -80,13 +108,139 @@ void AddCamera::add_found(const discovery::Found& reply) {
     redraw();
 }
 
-bool AddCamera::import_visible() const {
+bool AddCamera::recorder_typed() const {
     if (editing_ || selected_.size() > 1) return false;
     const Row* row = find_row(rows(), val(*host_));
     if (!row) return false;
     const discovery::Found& f = row->found;
     return f.device_class.find("NVR") != std::string::npos || f.device_class.find("DVR") != std::string::npos ||
            f.model.find("NVD") != std::string::npos;
+}
+
+void AddCamera::redraw() {
+    Shown next{static_cast<int>(selected_.size()), status_, scanning_, busy_, advanced_, recorder_typed()};
+    const Shown old = std::exchange(shown_, std::move(next));
+    if (old.selected_count != shown_.selected_count) emit selectedCountChanged();
+    if (old.status.has_value() != shown_.status.has_value()) emit statusShownChanged();
+    if (status_ok() != (old.status && old.status->ok)) emit statusOkChanged();
+    if ((old.status ? old.status->text : std::string()) != (shown_.status ? shown_.status->text : std::string()))
+        emit statusTextChanged();
+    if (old.scanning != shown_.scanning) emit scanningChanged();
+    if (old.busy != shown_.busy) emit busyChanged();
+    if (old.advanced != shown_.advanced) emit advancedChanged();
+    if (old.import_visible != shown_.import_visible) emit importVisibleChanged();
+}
+
+void AddCamera::task_lost(const std::string& why) {
+    tarvo::log::logger("tarvo::dialog")->error("{}", why);
+    busy_ = false;
+    status_ = lost_task_status();
+    redraw();
+}
+
+void AddCamera::start_job(Status status) {
+    busy_ = true;
+    status_ = std::move(status);
+}
+
+void AddCamera::fail(std::string text) {
+    status_ = Status{false, std::move(text)};
+    busy_ = false;
+    redraw();
+}
+
+void AddCamera::emit_saved(const std::vector<store::Camera>& cameras, const std::string& password, bool done) {
+    std::vector<std::pair<store::Camera, std::string>> pairs;
+    for (const store::Camera& c : cameras) pairs.emplace_back(c, password);
+    emit dialog_event(DialogEvent::saved(std::move(pairs), done));
+}
+
+void AddCamera::scan() {
+    scanning_ = true;
+    auto [tx, rx] = tarvo::async::unbounded_channel<discovery::Found>();
+    auto ex = stream::RUNTIME->executor();
+    // The run is detached: nothing waits for it or stops it; it ends by
+    // itself after its duration, closing the channel.
+    (void)stream::RUNTIME->spawn(discovery::scan(kScanDuration, std::move(tx)));
+    scan_task_ = tarvo::bridge::pump(
+        this, ex, std::move(rx), [this](discovery::Found f) { add_found(f); },
+        [this] {
+            scanning_ = false;
+            redraw();
+        });
+    redraw();
+}
+
+void AddCamera::rescan() {
+    if (!scanning_) scan();
+}
+
+std::vector<store::Camera> AddCamera::batch() const {
+    return batch_cameras(rows(), selected_, user_->text(), rtsp_port_->text());
+}
+
+void AddCamera::test() {
+    if (batch_mode()) {
+        const std::string password = password_->text().toStdString();
+        std::vector<std::pair<std::string, stream::StreamSpec>> targets;
+        for (const store::Camera& c : batch()) targets.emplace_back(c.host, main_spec(c, password));
+        start_job(testing_status(true));
+        run_job(probe_all(std::move(targets)), [this](auto results) {
+            busy_ = false;
+            status_ = batch_test_status(results);
+            redraw();
+        });
+        redraw();
+        return;
+    }
+    auto form = camera();
+    if (!form) return fail(form.error().text());
+    start_job(testing_status(false));
+    run_job(stream::probe(main_spec(form->camera, form->password)), [this](auto probe) {
+        busy_ = false;
+        status_ = single_test_status(probe);
+        redraw();
+    });
+    redraw();
+}
+
+void AddCamera::save() {
+    if (batch_mode()) return save_batch(batch(), password_->text().toStdString());
+    auto form = camera();
+    if (!form) return fail(form.error().text());
+    emit_saved({form->camera}, form->password, true);
+}
+
+void AddCamera::save_batch(std::vector<store::Camera> cameras, std::string password) {
+    start_job(connecting_status(cameras.size()));
+    run_job(check_batch(std::move(cameras), password), [this, password](auto results) {
+        BatchSaved out = batch_saved(selected_, std::move(results));
+        const bool done = out.done();
+        busy_ = false;
+        selected_ = std::move(out.selected);
+        for (const store::Camera& c : out.saved) known_.push_back(c.host);
+        if (out.status) status_ = std::move(out.status);
+        rows_.mark(selected_, known_);
+        redraw();
+        if (!out.saved.empty()) emit_saved(out.saved, password, done);
+    });
+    redraw();
+}
+
+void AddCamera::import_channels() {
+    auto form = camera();
+    if (!form) return fail(form.error().text());
+    start_job(reading_channels_status());
+    run_job(probe_channels(form->camera, form->password), [this, password = form->password](auto results) {
+        Imported out = imported(std::move(results));
+        if (!out.cameras.empty()) {
+            // The root view closes the dialog: busy and the reading text stay.
+            emit_saved(out.cameras, password, true);
+            return;
+        }
+        fail(out.status->text);
+    });
+    redraw();
 }
 
 }  // namespace dialog

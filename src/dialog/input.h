@@ -14,7 +14,8 @@ namespace dialog {
 
 class Input : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(Input)
+    QML_UNCREATABLE("Inputs belong to a dialog")
     Q_PROPERTY(QString text READ text WRITE set_text NOTIFY text_changed)
     Q_PROPERTY(QString placeholder READ placeholder CONSTANT)
     Q_PROPERTY(bool masked READ masked CONSTANT)

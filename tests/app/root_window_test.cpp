@@ -215,9 +215,7 @@ TEST_F(Window, CamerasPageWithoutCamerasShowsTheEmptyState) {
     EXPECT_EQ(tarvo->page, Page::cameras());
     EXPECT_TRUE(shown("add-cam"));
     EXPECT_TRUE(shown("add-empty"));
-    click("add-cam");  // the dialog is not there yet: nothing else happens
-    click("add-empty");
-    EXPECT_EQ(tarvo->page, Page::cameras());
+    // Both open the add dialog, which scans the network: tests/dialog_window.
     save_screen(window, "cameras-empty");
 }
 

@@ -114,7 +114,7 @@ TEST(AddCameraState, TickingFillsTheFormFromTheOneTickedRow) {
     // A second tick is batch mode: the form stays as the first filled it.
     AddCamera::set(*d->channel(), "4");
     d->select("10.0.0.1");
-    EXPECT_TRUE(d->batch());
+    EXPECT_TRUE(d->batch_mode());
     EXPECT_EQ(texts(*d), (Texts{"VIP 2", "10.0.0.2", "op", "pw", "4", "8554", "8080", ""}));
 
     // Unticking the first leaves one: the form comes from it, and the name
@@ -176,9 +176,9 @@ TEST(AddCameraState, ImportShowsForARecorderTypedAlone) {
     for (const Case& c : cases) {
         AddCamera d(std::nullopt, std::nullopt, {});
         d.add_found(c.row);
-        QSignalSpy changed(&d, &AddCamera::changed);
+        QSignalSpy changed(&d, &AddCamera::importVisibleChanged);
         AddCamera::set(*d.host(), c.host);
-        EXPECT_EQ(changed.count(), 1) << c.what;  // redrawn as the host is typed
+        EXPECT_EQ(changed.count(), c.visible ? 1 : 0) << c.what;  // follows the host as it is typed
         EXPECT_EQ(d.import_visible(), c.visible) << c.what;
     }
 

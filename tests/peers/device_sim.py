@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """HTTP device test peer: the CGI paths of an IP camera or recorder.
 
-Serves on 127.0.0.1 (the given port, or a free one), HTTP/1.1:
+Serves on 127.0.0.1 or the given loopback address (the given port, or a free one), HTTP/1.1:
   /cgi-bin/snapshot.cgi?channel=N      a JPEG picture per channel (or what
                                        SNAPSHOT asks for)
   /cgi-bin/configManager.cgi?...       the text TITLES gave (empty at first)
@@ -319,6 +319,7 @@ def make_handler(device):
 
 def parse_args():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--address", default="127.0.0.1")
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--auth", choices=("none", "basic", "digest", "digest-noqop"), default="none")
     p.add_argument("--user", default="admin")
@@ -331,7 +332,7 @@ def parse_args():
 def main():
     args = parse_args()
     device = Device(args)
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(device))
+    server = ThreadingHTTPServer((args.address, args.port), make_handler(device))
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
     say("READY %d" % server.server_address[1])

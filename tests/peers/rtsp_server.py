@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """RTSP test peer: GStreamer's RTSP server serving a test pattern.
 
-Listens on 127.0.0.1 (the given port, or a free one) under the mount
+Listens on 127.0.0.1 or the given loopback address (the given port, or a free one) under the mount
 "/cam/realmonitor", which matches any query string. Prints "READY <port>"
 once listening, then "CONNECT" and "DISCONNECT" for every client connection
 that opens and closes, so a test can count live connections. Exits on
@@ -66,6 +66,7 @@ def launch_line(args):
 
 def parse_args():
     p = argparse.ArgumentParser(description=__doc__)
+    p.add_argument("--address", default="127.0.0.1")
     p.add_argument("--port", type=int, default=0)
     p.add_argument("--codec", choices=CODECS, default="h264")
     p.add_argument("--width", type=int, default=640)
@@ -109,7 +110,7 @@ def main():
     loop = GLib.MainLoop()
 
     server = GstRtspServer.RTSPServer()
-    server.set_address("127.0.0.1")
+    server.set_address(args.address)
     server.set_service(str(args.port))
 
     factory = GstRtspServer.RTSPMediaFactory()
@@ -130,10 +131,10 @@ def main():
     try:
         source_id = server.attach(None)
     except GLib.Error as e:
-        sys.stderr.write("cannot listen on 127.0.0.1:%d: %s\n" % (args.port, e.message))
+        sys.stderr.write("cannot listen on %s:%d: %s\n" % (args.address, args.port, e.message))
         return 1
     if source_id == 0:
-        sys.stderr.write("cannot listen on 127.0.0.1:%d\n" % args.port)
+        sys.stderr.write("cannot listen on %s:%d\n" % (args.address, args.port))
         return 1
 
     def quit_loop(*_):

@@ -27,8 +27,9 @@ Result<std::unique_ptr<DeviceSim>> DeviceSim::start(DeviceSimOptions options) {
     const auto& o = sim->options_;
     // The password reaches the peer through its environment, not its command line.
     auto process = PeerProcess::start(
-        {"/usr/bin/python3", "-u", std::string(TARVO_SOURCE_DIR) + "/tests/peers/device_sim.py", "--port",
-         std::to_string(o.port), "--auth", o.auth, "--user", o.user, "--heartbeat", std::to_string(o.heartbeat)},
+        {"/usr/bin/python3", "-u", std::string(TARVO_SOURCE_DIR) + "/tests/peers/device_sim.py", "--address",
+         o.address, "--port", std::to_string(o.port), "--auth", o.auth, "--user", o.user, "--heartbeat",
+         std::to_string(o.heartbeat)},
         {"TARVO_DEVICE_PEER_PASSWORD=" + o.password}, [raw = sim.get()](const std::string& line) { raw->on_line(line); },
         [raw = sim.get()] {
             std::lock_guard lock(raw->mutex_);

@@ -1,6 +1,7 @@
 // The HTTP device peer (tests/peers/device_sim.py) as a test fixture: the
 // snapshot, channel-title and event-stream CGI paths of a camera on
-// 127.0.0.1, with Digest, Basic or no authentication, driven by commands.
+// 127.0.0.1 (or another loopback address), with Digest, Basic or no
+// authentication, driven by commands.
 //
 //   auto sim = DeviceSim::start({.auth = "digest", .password = "s3cret"});
 //   dahua::Device d{"127.0.0.1", "admin", "s3cret", (*sim)->port()};
@@ -27,6 +28,7 @@ struct DeviceSimOptions {
     std::string password;
     double heartbeat = 5;  // seconds between heartbeat parts of an event stream
     uint16_t port = 0;     // 0 = a free port
+    std::string address = "127.0.0.1";  // any 127.x.y.z
 };
 
 class DeviceSim {

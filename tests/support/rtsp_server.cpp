@@ -33,8 +33,9 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-std::string loopback_url(uint16_t port, const std::string& userinfo, int channel, int subtype) {
-    return "rtsp://" + userinfo + "127.0.0.1:" + std::to_string(port) +
+std::string loopback_url(const std::string& address, uint16_t port, const std::string& userinfo, int channel,
+                         int subtype) {
+    return "rtsp://" + userinfo + address + ":" + std::to_string(port) +
            "/cam/realmonitor?channel=" + std::to_string(channel) + "&subtype=" + std::to_string(subtype);
 }
 
@@ -83,6 +84,8 @@ Result<void> RtspServer::launch() {
     std::vector<std::string> args = {"/usr/bin/python3",
                                      "-u",
                                      script_path(),
+                                     "--address",
+                                     options_.address,
                                      "--port",
                                      std::to_string(options_.port),
                                      "--codec",
@@ -172,12 +175,14 @@ uint16_t RtspServer::port() const {
     return port_;
 }
 
-std::string RtspServer::url(int channel, int subtype) const { return loopback_url(port(), "", channel, subtype); }
+std::string RtspServer::url(int channel, int subtype) const {
+    return loopback_url(options_.address, port(), "", channel, subtype);
+}
 
 std::string RtspServer::url_with_credentials(int channel, int subtype) const {
     std::string userinfo;
     if (!options_.user.empty()) userinfo = options_.user + ":" + options_.password + "@";
-    return loopback_url(port(), userinfo, channel, subtype);
+    return loopback_url(options_.address, port(), userinfo, channel, subtype);
 }
 
 int RtspServer::connections() const {
@@ -219,7 +224,7 @@ SilentServer::~SilentServer() {
     close_fd(wake_fd_);
 }
 
-std::string SilentServer::url() const { return loopback_url(port_, "", 1, 0); }
+std::string SilentServer::url() const { return loopback_url("127.0.0.1", port_, "", 1, 0); }
 
 int SilentServer::accepted() const {
     std::lock_guard lock(mutex_);

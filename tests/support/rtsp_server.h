@@ -1,6 +1,7 @@
 // Test peers for RTSP clients: a real RTSP server (GStreamer's, run as a
 // child process from tests/peers/rtsp_server.py), a TCP listener that never
-// answers and a port with nothing listening. All bind to 127.0.0.1.
+// answers and a port with nothing listening. All bind to 127.0.0.1, the
+// server to another loopback address when asked.
 #pragma once
 
 #include <chrono>
@@ -25,6 +26,9 @@ struct RtspServerOptions {
     // sets are no longer repeated in-band before key frames.
     std::string encoder_options;
     uint16_t port = 0;  // 0 = pick a free port
+    // Any 127.x.y.z: several servers can then share one port, as devices
+    // at different addresses do.
+    std::string address = "127.0.0.1";
 };
 
 class RtspServer {
@@ -45,7 +49,7 @@ public:
     bool running() const;
     uint16_t port() const;
     const RtspServerOptions& options() const { return options_; }
-    // rtsp://127.0.0.1:PORT/cam/realmonitor?channel=..&subtype=..
+    // rtsp://ADDRESS:PORT/cam/realmonitor?channel=..&subtype=..
     std::string url(int channel = 1, int subtype = 0) const;
     // The same with "user:password@" before the host (for tools like ffprobe).
     std::string url_with_credentials(int channel = 1, int subtype = 0) const;

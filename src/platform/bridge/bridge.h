@@ -12,9 +12,12 @@
 //           }
 //           show(std::move(end).value());
 //       });
-//   // A channel's items on the UI thread, in the order sent:
+//   // A channel's items on the UI thread, in the order sent (and, if asked,
+//   // its end after the last one):
 //   events_task = tarvo::bridge::pump(this, stream::RUNTIME->executor(), std::move(rx),
 //       [this](events::Event e) { take(std::move(e)); });
+//   scan_task = tarvo::bridge::pump(this, ex, std::move(rx), [this](Found f) { merge(f); },
+//       [this] { scanning = false; });
 //   // A continuation after a delay (the debounced save):
 //   save_task = tarvo::bridge::after(this, std::chrono::milliseconds(400), [this] { store.save(); });
 //   // Wake-ups from any thread, merged while one is pending:
@@ -121,9 +124,12 @@ template <class T, class Executor, class Done>
 // Drains `rx` on `ex` and calls `on_item(T)` on the UI thread for every item,
 // in the order sent, until the channel is closed and empty (the task is then
 // no longer pending) or the handle is dropped (the receiver is dropped with
-// it, so the senders see a closed channel).
-template <class T, class Executor, class OnItem>
-[[nodiscard]] UiTask pump(QObject* context, const Executor& ex, tarvo::async::Receiver<T> rx, OnItem on_item) {
+// it, so the senders see a closed channel). `on_end()` follows the last
+// item on the UI thread once the channel is closed and empty, unless the
+// handle was dropped or `context` is gone by then.
+template <class T, class Executor, class OnItem, class OnEnd>
+[[nodiscard]] UiTask pump(QObject* context, const Executor& ex, tarvo::async::Receiver<T> rx, OnItem on_item,
+                          OnEnd on_end) {
     auto state = std::make_shared<detail::UiTaskState>();
     QPointer<QObject> guard(context);
     auto land = [state, guard, on_item = std::make_shared<OnItem>(std::move(on_item))](std::vector<T> batch) {
@@ -136,12 +142,21 @@ template <class T, class Executor, class OnItem>
             }
         });
     };
-    auto closed = [state] {
-        detail::post_to_ui([state] { state->finished = true; });
+    auto closed = [state, guard, on_end = std::make_shared<OnEnd>(std::move(on_end))] {
+        detail::post_to_ui([state, guard, on_end] {
+            if (!state->live()) return;
+            state->finished = true;
+            if (guard) (*on_end)();
+        });
     };
     state->feeder = tarvo::async::spawn(ex, detail::drain<T>(std::move(rx), std::move(land), std::move(closed)))
                         .abort_handle();
     return UiTask(std::move(state));
+}
+
+template <class T, class Executor, class OnItem>
+[[nodiscard]] UiTask pump(QObject* context, const Executor& ex, tarvo::async::Receiver<T> rx, OnItem on_item) {
+    return pump(context, ex, std::move(rx), std::move(on_item), [] {});
 }
 
 // Calls `fn()` on the UI thread `delay` from now (never earlier), unless the

@@ -149,6 +149,28 @@ TEST_F(Bridge, APumpDeliversEveryItemInOrderUntilTheChannelCloses) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !task.pending(); }));
 }
 
+TEST_F(Bridge, APumpReportsItsEndAfterTheLastItemUnlessDropped) {
+    QObject context;
+    auto [tx, rx] = async::unbounded_channel<int>();
+    std::vector<int> got;  // items, then -1 for the end
+    bridge::UiTask task = bridge::pump(
+        &context, pool.executor(), std::move(rx), [&](int v) { got.push_back(v); }, [&] { got.push_back(-1); });
+    for (int i = 0; i < 100; ++i) tx.send(i);
+    { auto gone = std::move(tx); }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !task.pending(); }));
+    ASSERT_EQ(got.size(), 101u);
+    EXPECT_EQ(got.back(), -1);
+    EXPECT_EQ(got[99], 99);
+
+    auto [tx2, rx2] = async::unbounded_channel<int>();
+    bool ended = false;
+    task = bridge::pump(&context, pool.executor(), std::move(rx2), [](int) {}, [&] { ended = true; });
+    task.cancel();
+    { auto gone = std::move(tx2); }
+    settle();
+    EXPECT_FALSE(ended);
+}
+
 TEST_F(Bridge, DroppingAPumpClosesItsChannel) {
     QObject context;
     auto [tx, rx] = async::unbounded_channel<int>();

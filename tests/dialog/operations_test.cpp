@@ -1,0 +1,138 @@
+// The dialog's operations where they need no network: a form error stops
+// the test, the save and the import before anything starts, a single save
+// reports the form's camera at once, and a network job that ends without a
+// result is logged and shown as a failure.
+#include "dialog/add_camera.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/log.h"
+#include "store/temp_home.h"
+
+using dialog::AddCamera;
+using dialog::DialogEvent;
+using dialog::Status;
+using testing_support::LogCapture;
+
+namespace {
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "test_dialog";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* a = new QCoreApplication(argc, argv);
+    return *a;
+}
+
+TEST(DialogOperations, AFormWithoutHostStartsNothing) {
+    struct Case {
+        const char* what;
+        void (AddCamera::*op)();
+    };
+    for (Case c : {Case{"test", &AddCamera::test}, Case{"save", &AddCamera::save},
+                   Case{"import", &AddCamera::import_channels}}) {
+        AddCamera d(std::nullopt, std::nullopt, {});
+        AddCamera::set(*d.host(), "   ");
+        QSignalSpy events(&d, &AddCamera::dialog_event);
+        (d.*c.op)();
+        EXPECT_EQ(d.status(), (Status{false, "Informe o IP da câmera"})) << c.what;
+        EXPECT_FALSE(d.busy()) << c.what;
+        EXPECT_EQ(events.count(), 0) << c.what;
+    }
+}
+
+TEST(DialogOperations, ASingleSaveReportsTheFormAtOnce) {
+    store::Camera cam{"c1", "Portão", "10.0.0.7", 554, 80, "op", 2, std::nullopt};
+    AddCamera d(cam, std::string(" pw "), {"10.0.0.7"});
+    AddCamera::set(*d.name(), "Garagem");
+    QSignalSpy events(&d, &AddCamera::dialog_event);
+    d.save();
+    ASSERT_EQ(events.count(), 1);
+    const auto e = events[0].at(0).value<DialogEvent>();
+    EXPECT_EQ(e.kind, DialogEvent::Kind::Saved);
+    EXPECT_TRUE(e.done);
+    ASSERT_EQ(e.cameras.size(), 1u);
+    cam.name = "Garagem";
+    EXPECT_EQ(e.cameras[0].first, cam);
+    EXPECT_EQ(e.cameras[0].second, " pw ");
+    EXPECT_FALSE(d.busy());
+    EXPECT_FALSE(d.status());
+}
+
+// Every property QML reads announces its own change, and only when its
+// value changed.
+TEST(DialogOperations, EachPropertyAnnouncesOnlyItsOwnChanges) {
+    AddCamera d(std::nullopt, std::nullopt, {});
+    d.add_found({"10.0.0.3", "Intelbras", "NVD 3", "NVR", "Intelbras", 80});
+    d.add_found({"10.0.0.4", "Intelbras", "VIP 4", "IPC", "Intelbras", 80});
+    using Spy = std::unique_ptr<QSignalSpy>;
+    std::pair<const char*, Spy> spies[] = {
+        {"selectedCount", std::make_unique<QSignalSpy>(&d, &AddCamera::selectedCountChanged)},
+        {"statusShown", std::make_unique<QSignalSpy>(&d, &AddCamera::statusShownChanged)},
+        {"statusOk", std::make_unique<QSignalSpy>(&d, &AddCamera::statusOkChanged)},
+        {"statusText", std::make_unique<QSignalSpy>(&d, &AddCamera::statusTextChanged)},
+        {"scanning", std::make_unique<QSignalSpy>(&d, &AddCamera::scanningChanged)},
+        {"busy", std::make_unique<QSignalSpy>(&d, &AddCamera::busyChanged)},
+        {"advanced", std::make_unique<QSignalSpy>(&d, &AddCamera::advancedChanged)},
+        {"importVisible", std::make_unique<QSignalSpy>(&d, &AddCamera::importVisibleChanged)},
+    };
+    auto fired = [&] {
+        std::string out;
+        for (const auto& [name, spy] : spies) {
+            if (spy->count() > 0) out += std::string(out.empty() ? "" : " ") + name + "x" + std::to_string(spy->count());
+            spy->clear();
+        }
+        return out;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* fired;
+    };
+    const Step steps[] = {
+        {"typing a host that is no recorder", [&] { AddCamera::set(*d.host(), "10.0.0.9"); }, ""},
+        {"typing a recorder's host", [&] { AddCamera::set(*d.host(), "10.0.0.3"); }, "importVisiblex1"},
+        {"the advanced section", [&] { d.toggle_advanced(); }, "advancedx1"},
+        {"a form error", [&] { AddCamera::set(*d.host(), ""); d.test(); },
+         "statusShownx1 statusTextx1 importVisiblex1"},
+        {"the same error again", [&] { d.save(); }, ""},
+        {"a tick clears the line", [&] { d.select("10.0.0.4"); },
+         "selectedCountx1 statusShownx1 statusTextx1"},
+        {"a second tick", [&] { d.select("10.0.0.3"); }, "selectedCountx1"},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(fired(), s.fired) << s.what;
+    }
+}
+
+boost::asio::awaitable<int> broken() {
+    throw std::runtime_error("boom");
+    co_return 0;
+}
+
+TEST(DialogOperations, AJobThatEndsWithoutResultIsLoggedAndShownAsAFailure) {
+    app();
+    tarvo::log::init("tarvo=info", "never");
+    LogCapture log(*tarvo::log::logger("tarvo::dialog"));
+    AddCamera d(std::nullopt, std::nullopt, {});
+    bool delivered = false;
+    d.run_job(broken(), [&](int) { delivered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.status().has_value(); }));
+    EXPECT_EQ(d.status(), (Status{false, "A tarefa de rede terminou sem resultado"}));
+    EXPECT_FALSE(d.busy());
+    EXPECT_FALSE(delivered);
+    EXPECT_NE(log.text().find("error tarvo::dialog: tarefa de rede: task panicked: boom"), std::string::npos)
+        << log.text();
+}
+
+}  // namespace
