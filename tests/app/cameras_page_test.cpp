@@ -77,8 +77,13 @@ TEST_F(CamerasPage, CardButtonsShowOnlyWhileThePointerIsOverTheCard) {
 
 TEST_F(CamerasPage, ThePictureOpensTheCameraButItsButtonsDoNot) {
     ASSERT_NO_FATAL_FAILURE(open_cameras(two_cameras()));
-    click("edit-c2");  // the dialog is not there yet: nothing happens
+    click("edit-c2");  // the camera's dialog opens over the page
     EXPECT_EQ(tarvo->page, Page::cameras());
+    ASSERT_NE(tarvo->dialog_view(), nullptr);
+    ASSERT_TRUE(tarvo->dialog_view()->editing());
+    EXPECT_EQ(tarvo->dialog_view()->editing()->id, "c2");
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(wait_for([&] { return !shown("overlay"); }));
 
     click("thumb-c2");
     EXPECT_EQ(tarvo->page, Page::camera("c2"));

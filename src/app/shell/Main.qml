@@ -4,11 +4,12 @@ import QtQuick.Layouts
 import Tarvo.Cameras
 import Tarvo.Components
 import Tarvo.Dashboard
+import Tarvo.Dialog
 import Tarvo.Root
 import Tarvo.Theme
 
 // The window and the root element: sidebar, main area with the current page,
-// and the overlay that will host the camera dialog.
+// and the overlay that hosts the camera dialog.
 Window {
     id: window
     required property RootView tarvo
@@ -73,13 +74,47 @@ Window {
             }
         }
 
-        // Dims the window behind the camera dialog; shown while a dialog is open.
+        // Dims the whole window behind the camera dialog while one is open. A
+        // click on the dimmed part closes the dialog; clicks on the dialog
+        // stop at its wrapper.
         Rectangle {
             id: overlay
             objectName: "overlay"
             anchors.fill: parent
-            visible: false
+            visible: window.tarvo.dialog !== null
             color: Theme.backdrop
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                onClicked: window.tarvo.close_dialog()
+                onWheel: (wheel) => wheel.accepted = true
+            }
+
+            Item {
+                id: dialogWrap
+                objectName: "dialog-wrap"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 48
+                width: cards.count > 0 ? cards.itemAt(0).width : 0
+                height: cards.count > 0 ? cards.itemAt(0).height : 0
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    onWheel: (wheel) => wheel.accepted = true
+                }
+                // One card per open dialog: a new dialog gets a new card, and a
+                // closed one takes its card with it.
+                Repeater {
+                    id: cards
+                    model: window.tarvo.dialog ? [window.tarvo.dialog] : []
+                    CameraDialog {
+                        required property var modelData
+                        dialog: modelData
+                    }
+                }
+            }
         }
     }
 

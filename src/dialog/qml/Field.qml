@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Layouts
+import Tarvo.Components
+import Tarvo.Dialog.State
+import Tarvo.Theme
+
+// A labelled input of the dialog: the label above a text field bound to one
+// of the dialog's inputs. Shares the width of its row with its siblings.
+ColumnLayout {
+    id: field
+    required property string label
+    required property Input input
+    // objectName of the text field, for tests.
+    property string inputId
+
+    Layout.fillWidth: true
+    Layout.preferredWidth: 0
+    spacing: 0.25 * Theme.rem
+
+    Text {
+        text: field.label
+        color: Theme.muted
+        font.family: Theme.fontFamily
+        font.pixelSize: 0.75 * Theme.rem
+    }
+    TInput {
+        id: box
+        objectName: field.inputId
+        Layout.fillWidth: true
+        implicitWidth: 0
+        text: field.input.text
+        placeholderText: field.input.placeholder
+        masked: field.input.masked
+        onTextEdited: field.input.text = text
+    }
+    Connections {
+        target: field.input
+        function onFocus_requested() { box.forceActiveFocus() }
+    }
+}

@@ -1,0 +1,465 @@
+// The camera dialog in the program's window, against simulated devices:
+// the discovery simulator answers the dialog's scan for four devices on
+// loopback addresses, the device peer serves their channel titles and
+// events, and GStreamer's RTSP server their streams.
+//
+//   127.0.0.1  camera VIP-1230, both probes, titles "Entrada", stream 704x480
+//   127.0.0.2  camera VIP-1020, HTTP port 8080, nothing answers there
+//   127.0.0.3  camera VIP-3230, no titles, stream 704x480 (a stored camera's host)
+//   127.0.0.4  recorder NVD-1404 (class NVR), four channel titles, small stream
+//
+// All streams share one RTSP port and the credentials admin / s3cret.
+// Screenshots go to <build>/screens/dialog-*.png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include <QQmlProperty>
+#include <QTest>
+
+#include "app_fixture.h"
+#include "peers/discovery_sim.h"
+#include "support/device_sim.h"
+#include "support/private_network.h"
+#include "support/rtsp_server.h"
+#include "ui_support.h"
+#include "video/video_view.h"
+
+using namespace tarvo_test;
+using namespace std::chrono_literals;
+using app::Page;
+using tarvo::testing::DeviceSim;
+using tarvo::testing::DiscoverySim;
+using tarvo::testing::RtspServer;
+
+namespace {
+
+constexpr const char* kUser = "admin";
+constexpr const char* kPassword = "s3cret";
+// A scan lasts 4 s; a loaded machine may add some.
+constexpr int kScanMs = 20000;
+constexpr int kNetMs = 30000;
+
+std::string dh_reply(const std::string& ip, const std::string& model, const std::string& cls, std::uint16_t port) {
+    return tarvo::testing::dhip_frame(R"({"params":{"deviceInfo":{"Vendor":"Intelbras","DeviceType":")" + model +
+                                      R"(","DeviceClass":")" + cls + R"(","HttpPort":)" + std::to_string(port) +
+                                      R"(,"IPv4Address":{"IPAddress":")" + ip + R"("}}}})");
+}
+
+// The peers, started once for all tests of the program.
+struct Peers {
+    std::unique_ptr<RtspServer> rtsp1, rtsp3, rtsp4;
+    std::unique_ptr<DeviceSim> http1, http3, http4;
+    std::unique_ptr<DiscoverySim> discovery;
+
+    std::uint16_t rtsp_port() const { return rtsp1->port(); }
+};
+
+Peers* peers = nullptr;
+
+class DialogWindow : public RootWindow {
+protected:
+    static void SetUpTestSuite() {
+        std::string why;
+        if (!tarvo::testing::only_loopback_network(&why)) return;
+        auto p = std::make_unique<Peers>();
+        auto rtsp = [](std::string address, std::uint16_t port, int w, int h) {
+            return RtspServer::start({.width = w, .height = h, .auth = "digest", .user = kUser, .password = kPassword,
+                                      .port = port, .address = std::move(address)});
+        };
+        auto r1 = rtsp("127.0.0.1", 0, 704, 480);
+        ASSERT_TRUE(r1) << r1.error().text();
+        p->rtsp1 = std::move(*r1);
+        auto r3 = rtsp("127.0.0.3", p->rtsp_port(), 704, 480);
+        ASSERT_TRUE(r3) << r3.error().text();
+        p->rtsp3 = std::move(*r3);
+        auto r4 = rtsp("127.0.0.4", p->rtsp_port(), 160, 120);
+        ASSERT_TRUE(r4) << r4.error().text();
+        p->rtsp4 = std::move(*r4);
+
+        auto http = [](std::string address) {
+            return DeviceSim::start({.auth = "digest", .user = kUser, .password = kPassword, .address = address});
+        };
+        for (auto [sim, address] : {std::pair{&p->http1, "127.0.0.1"}, std::pair{&p->http3, "127.0.0.3"},
+                                    std::pair{&p->http4, "127.0.0.4"}}) {
+            auto s = http(address);
+            ASSERT_TRUE(s) << s.error().text();
+            *sim = std::move(*s);
+        }
+        p->http1->titles("table.ChannelTitle[0].Name=Entrada\r\n");
+
+        const std::uint16_t port1 = p->http1->port();
+        auto d = DiscoverySim::start({
+            {.address = "127.0.0.1",
+             .dh_reply = dh_reply("127.0.0.1", "VIP-1230", "IPC", port1),
+             .ws_reply = tarvo::testing::probe_matches(
+                 "http://127.0.0.1:" + std::to_string(port1) + "/onvif/device_service",
+                 "onvif://www.onvif.org/name/Intelbras onvif://www.onvif.org/hardware/VIP-1230")},
+            {.address = "127.0.0.2", .dh_reply = dh_reply("127.0.0.2", "VIP-1020", "IPC", 8080)},
+            {.address = "127.0.0.3", .dh_reply = dh_reply("127.0.0.3", "VIP-3230", "IPC", p->http3->port())},
+            {.address = "127.0.0.4", .dh_reply = dh_reply("127.0.0.4", "NVD-1404", "NVR", p->http4->port())},
+        });
+        ASSERT_TRUE(d) << d.error().text();
+        p->discovery = std::move(*d);
+        peers = p.release();
+    }
+    static void TearDownTestSuite() {
+        delete peers;
+        peers = nullptr;
+    }
+
+    void SetUp() override {
+        std::string why;
+        if (!tarvo::testing::only_loopback_network(&why)) GTEST_SKIP() << why << "; run through scripts/test";
+        ASSERT_NE(peers, nullptr) << "the peers did not start";
+    }
+
+    // The window on the cameras page over `s`, passwords in its vault.
+    void open_with(store::Store s, const std::map<std::string, std::string>& passwords = {}) {
+        store::Store loaded = saved_and_loaded(std::move(s));
+        for (const auto& [id, password] : passwords) loaded.vault[id] = password;
+        ASSERT_NO_FATAL_FAILURE(open(std::move(loaded)));
+    }
+
+    dialog::AddCamera* dialog() { return tarvo->dialog_view(); }
+
+    // Opens the add dialog from the cameras page and waits for its scan to
+    // list the four devices and end.
+    void open_scanned() {
+        click("add-cam");
+        ASSERT_NE(dialog(), nullptr);
+        ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
+        ASSERT_TRUE(wait_for([&] { return !dialog()->is_scanning(); }, kScanMs));
+        ASSERT_EQ(dialog()->rows().size(), 4u);
+    }
+
+    QString text_of(const QString& name) { return QQmlProperty::read(item(name), "text").toString(); }
+
+    // Types into a field as a user does: click, select all, type over it.
+    void type(const QString& field, const QString& text) {
+        click(field);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        for (QChar c : text) QTest::keyClick(window, c.toLatin1());
+        EXPECT_EQ(text_of(field), text) << field.toStdString();
+    }
+
+    // Opens the advanced section and types the RTSP port of the peers.
+    void use_peer_port() {
+        if (!dialog()->is_advanced()) click("adv");
+        ASSERT_TRUE(wait_for([&] { return shown("in-rtsp-port"); }));
+        type("in-rtsp-port", QString::number(peers->rtsp_port()));
+    }
+
+    // The form of the single mode filled for the camera at 127.0.0.1.
+    void fill_camera(const QString& password) {
+        type("in-host", "127.0.0.1");
+        type("in-user", kUser);
+        type("in-password", password);
+        use_peer_port();
+    }
+
+    // Waits for the status line to read `text` with nothing running; no status
+    // line shown meanwhile may hold the password.
+    bool status_is(const QString& text, int ms = kNetMs) {
+        bool leaked = false;
+        const bool ok = wait_for(
+            [&] {
+                if (!dialog()) return false;
+                leaked = leaked || dialog()->status_text().contains(kPassword);
+                return dialog()->status_text() == text && !dialog()->is_busy();
+            },
+            ms);
+        EXPECT_FALSE(leaked);
+        return ok;
+    }
+
+    QColor colour_of(const QString& name) { return QQmlProperty::read(item(name), "color").value<QColor>(); }
+
+    const store::Camera* stored(const std::string& host) {
+        for (const store::Camera& c : tarvo->store.cameras)
+            if (c.host == host) return &c;
+        return nullptr;
+    }
+
+    bool playing(const std::string& key) {
+        return wait_for([&] { return tarvo->kept_video(key) && tarvo->kept_video(key)->has_picture(); }, kNetMs);
+    }
+
+    std::string config_text() {
+        std::ifstream in(home.data_dir() + "/config.json");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(DialogWindow, ScanListsTheDevicesAndTicksFillTheForm) {
+    store::Store s;
+    s.cameras = {camera("k1", "Fundos", "127.0.0.3")};
+    ASSERT_NO_FATAL_FAILURE(open_with(s));
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
+    EXPECT_TRUE(dialog()->is_scanning());
+    EXPECT_EQ(text_of("rescan"), "Buscando…");
+    EXPECT_TRUE(QQmlProperty::read(item("rescan"), "loading").toBool());
+
+    ASSERT_TRUE(wait_for([&] { return !dialog()->is_scanning(); }, kScanMs));
+    EXPECT_EQ(text_of("rescan"), "Buscar de novo");
+    // One row per device, by address, both probes of 127.0.0.1 on one row.
+    std::vector<std::string> ips;
+    for (const dialog::Row& r : dialog()->rows()) ips.push_back(r.found.ip);
+    ASSERT_EQ(ips, (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}));
+    std::vector<std::string> sources = dialog()->rows()[0].sources;  // in arrival order
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(sources, (std::vector<std::string>{"Intelbras", "ONVIF"}));
+    double last_y = -1;
+    for (const std::string& ip : ips) {
+        QQuickItem* row = item(QString::fromStdString("found-" + ip));
+        ASSERT_NE(row, nullptr) << ip;
+        EXPECT_GT(row->mapToScene({0, 0}).y(), last_y) << ip;
+        last_y = row->mapToScene({0, 0}).y();
+    }
+    // The stored camera's host is marked; the port shows when it is not 80.
+    EXPECT_TRUE(shown("known-127.0.0.3"));
+    EXPECT_FALSE(shown("known-127.0.0.1"));
+    auto* model = dialog()->rows_model();
+    EXPECT_EQ(model->data(model->index(1), dialog::RowsModel::AddressRole).toString(), "127.0.0.2:8080");
+    EXPECT_TRUE(model->data(model->index(0), dialog::RowsModel::DetailRole).toString().endsWith(" · IPC"));
+    save_screen(window, "dialog-scan");
+
+    // One tick fills the form; the password takes the focus.
+    click("found-127.0.0.1");
+    EXPECT_EQ(text_of("in-host"), "127.0.0.1");
+    EXPECT_EQ(text_of("in-name"), "VIP-1230");
+    EXPECT_EQ(dialog()->http_port()->text(), QString::number(peers->http1->port()));
+    EXPECT_TRUE(wait_for([&] { return item("in-password")->hasActiveFocus(); }));
+    EXPECT_EQ(colour_of("tick-127.0.0.1"), QColor("#3FA776"));
+
+    // Two ticks: the batch form.
+    click("found-127.0.0.2");
+    EXPECT_TRUE(wait_for([&] { return shown("batch-text"); }));
+    EXPECT_EQ(text_of("batch-text"),
+              "2 câmeras selecionadas · mesmo usuário e senha para todas. Nomes vêm da própria câmera.");
+    EXPECT_FALSE(shown("in-name"));
+    EXPECT_FALSE(shown("in-host"));
+    EXPECT_TRUE(shown("in-password"));
+    EXPECT_EQ(text_of("save"), "Adicionar 2");
+    save_screen(window, "dialog-batch");
+}
+
+TEST_F(DialogWindow, BothAddButtonsOpenTheAddDialog) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    for (const char* button : {"add-cam", "add-empty"}) {
+        click(button);
+        ASSERT_TRUE(wait_for([&] { return shown("dialog"); })) << button;
+        EXPECT_FALSE(dialog()->editing()) << button;
+        EXPECT_TRUE(shown("rescan")) << button;
+        tarvo->close_dialog();
+        ASSERT_TRUE(wait_for([&] { return !shown("overlay"); })) << button;
+    }
+}
+
+TEST_F(DialogWindow, TestShowsTheStreamOrWhatWentWrong) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
+    fill_camera(kPassword);
+    click("test");
+    ASSERT_TRUE(status_is("Conectado · H264 704x480")) << dialog()->status_text().toStdString();
+    EXPECT_EQ(colour_of("status-text"), QColor("#3FA776"));
+
+    type("in-password", "wrong");
+    click("test");
+    ASSERT_TRUE(status_is("Usuário ou senha inválidos")) << dialog()->status_text().toStdString();
+    EXPECT_EQ(colour_of("status-text"), QColor("#E5484D"));
+    EXPECT_TRUE(tarvo->store.cameras.empty());  // a test stores nothing
+}
+
+TEST_F(DialogWindow, ASaveStoresTheCameraAndShowsItLive) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
+    fill_camera(kPassword);
+    type("in-name", "Portao");
+    click("save");
+
+    ASSERT_TRUE(wait_for([&] { return !shown("dialog") && !shown("overlay"); }));
+    EXPECT_EQ(tarvo->page, Page::cameras());
+    ASSERT_EQ(tarvo->store.cameras.size(), 1u);
+    const store::Camera c = tarvo->store.cameras[0];
+    EXPECT_EQ(c.name, "Portao");
+    EXPECT_EQ(c.rtsp_port, peers->rtsp_port());
+    EXPECT_EQ(tarvo->store.password(c.id), kPassword);
+    EXPECT_NE(config_text().find("\"Portao\""), std::string::npos);  // written at once
+    EXPECT_TRUE(playing("cam:" + c.id + ":sub"));
+}
+
+TEST_F(DialogWindow, CredentialsTypedIntoACustomUrlGoToTheVault) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
+    type("in-host", "127.0.0.1");
+    type("in-user", "");
+    type("in-password", "");
+    use_peer_port();
+    const QString url = QStringLiteral("rtsp://%1:%2@127.0.0.1:%3/cam/realmonitor?channel=1&subtype=0")
+                            .arg(kUser, kPassword)
+                            .arg(peers->rtsp_port());
+    type("in-custom-url", url);
+    click("test");
+    ASSERT_TRUE(status_is("Conectado · H264 704x480")) << dialog()->status_text().toStdString();
+    click("save");
+
+    ASSERT_TRUE(wait_for([&] { return !shown("dialog"); }));
+    ASSERT_EQ(tarvo->store.cameras.size(), 1u);
+    const store::Camera c = tarvo->store.cameras[0];
+    EXPECT_EQ(c.user, kUser);
+    EXPECT_EQ(c.custom_url, "rtsp://127.0.0.1:" + std::to_string(peers->rtsp_port()) +
+                                "/cam/realmonitor?channel=1&subtype=0");
+    EXPECT_EQ(tarvo->store.password(c.id), kPassword);
+    EXPECT_EQ(config_text().find(kPassword), std::string::npos);
+    EXPECT_TRUE(playing("cam:" + c.id + ":sub"));
+}
+
+TEST_F(DialogWindow, ABatchStoresTheDevicesThatAnswerAndKeepsTheOtherTicked) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    ASSERT_NO_FATAL_FAILURE(open_scanned());
+    for (const char* ip : {"found-127.0.0.1", "found-127.0.0.2", "found-127.0.0.3"}) click(ip);
+    EXPECT_EQ(text_of("save"), "Adicionar 3");
+    type("in-user", kUser);
+    type("in-password", kPassword);
+    use_peer_port();
+    click("save");
+
+    ASSERT_TRUE(status_is("Falhou em 127.0.0.2: Conexão recusada (porta RTSP incorreta?)"))
+        << dialog()->status_text().toStdString();
+    // The two that answered are stored, the first named after its channel
+    // title, the other after its model.
+    ASSERT_EQ(tarvo->store.cameras.size(), 2u);
+    const store::Camera* first = stored("127.0.0.1");
+    const store::Camera* third = stored("127.0.0.3");
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(first->name, "Entrada");
+    EXPECT_EQ(third->name, "VIP-3230");
+    EXPECT_EQ(first->http_port, peers->http1->port());
+    EXPECT_EQ(tarvo->store.password(first->id), kPassword);
+    EXPECT_EQ(tarvo->store.password(third->id), kPassword);
+    // The dialog stays open with the failed device ticked alone.
+    EXPECT_EQ(dialog()->selected(), (std::vector<std::string>{"127.0.0.2"}));
+    EXPECT_TRUE(wait_for([&] { return shown("known-127.0.0.1") && shown("known-127.0.0.3"); }));
+    EXPECT_FALSE(shown("known-127.0.0.2"));
+    EXPECT_EQ(text_of("save"), "Salvar");
+    EXPECT_EQ(colour_of("status-text"), QColor("#E5484D"));
+    save_screen(window, "dialog-failure");
+}
+
+TEST_F(DialogWindow, ARecorderIsImportedChannelByChannel) {
+    peers->http4->titles(
+        "table.ChannelTitle[0].Name=Portao\r\ntable.ChannelTitle[1].Name=\r\n"
+        "table.ChannelTitle[2].Name=Sala\r\ntable.ChannelTitle[3].Name=Fundos\r\n");
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    ASSERT_NO_FATAL_FAILURE(open_scanned());
+    EXPECT_FALSE(shown("import"));
+    type("in-host", "127.0.0.4");
+    EXPECT_TRUE(wait_for([&] { return shown("import"); }));
+    type("in-user", kUser);
+    type("in-password", kPassword);
+    use_peer_port();
+    dialog()->http_port()->set_text(QString::number(peers->http4->port()));
+    click("import");
+
+    ASSERT_TRUE(wait_for([&] { return !shown("dialog"); }, kNetMs));
+    EXPECT_EQ(tarvo->page, Page::cameras());
+    std::vector<std::string> names;
+    for (const store::Camera& c : tarvo->store.cameras) {
+        names.push_back(c.name);
+        EXPECT_EQ(c.host, "127.0.0.4");
+        EXPECT_EQ(tarvo->store.password(c.id), kPassword);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Portao", "Canal 2", "Sala", "Fundos"}));
+}
+
+TEST_F(DialogWindow, ARecorderWithoutTitlesGivesChannelsOneToSixteen) {
+    peers->http4->titles("");
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    ASSERT_NO_FATAL_FAILURE(open_scanned());
+    type("in-host", "127.0.0.4");
+    type("in-user", kUser);
+    type("in-password", kPassword);
+    use_peer_port();
+    dialog()->http_port()->set_text(QString::number(peers->http4->port()));
+    ASSERT_TRUE(wait_for([&] { return shown("import"); }));
+    click("import");
+
+    ASSERT_TRUE(wait_for([&] { return !shown("dialog"); }, kNetMs));
+    std::vector<std::string> names;
+    for (const store::Camera& c : tarvo->store.cameras) names.push_back(c.name + "@" + std::to_string(c.channel));
+    std::vector<std::string> want;
+    for (int n = 1; n <= 16; ++n) want.push_back("Canal " + std::to_string(n) + "@" + std::to_string(n));
+    EXPECT_EQ(names, want);
+}
+
+TEST_F(DialogWindow, EditingKeepsTheIdAndRestartsTheLiveView) {
+    store::Store s;
+    store::Camera c = camera("c1", "Portao", "127.0.0.1");
+    c.custom_url.reset();
+    c.rtsp_port = tarvo::testing::refused_port();
+    c.http_port = peers->http1->port();
+    s.cameras = {c};
+    ASSERT_NO_FATAL_FAILURE(open_with(s, {{"c1", kPassword}}));
+    tarvo->go(Page::camera("c1"));
+    ASSERT_TRUE(wait_for([&] { return shown("cam-edit"); }));
+    click("cam-edit");
+    ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
+    EXPECT_FALSE(item("found") && item("found")->isVisible());
+    EXPECT_FALSE(shown("rescan"));
+    EXPECT_TRUE(dialog()->is_advanced());  // a port other than 554
+    EXPECT_EQ(text_of("in-password"), kPassword);
+    EXPECT_EQ(text_of("in-name"), "Portao");
+    type("in-rtsp-port", QString::number(peers->rtsp_port()));
+    save_screen(window, "dialog-edit");
+    click("save");
+
+    ASSERT_TRUE(wait_for([&] { return !shown("dialog"); }));
+    ASSERT_EQ(tarvo->store.cameras.size(), 1u);
+    EXPECT_EQ(tarvo->store.cameras[0].id, "c1");
+    EXPECT_EQ(tarvo->store.cameras[0].rtsp_port, peers->rtsp_port());
+    EXPECT_EQ(tarvo->page, Page::cameras());
+    EXPECT_TRUE(playing("cam:c1:sub"));
+}
+
+TEST_F(DialogWindow, EscapeTheCloseButtonAndTheBackdropCloseTheDialog) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    struct Way {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"escape in a field",
+         [&] {
+             click("in-host");
+             QTest::keyClick(window, Qt::Key_Escape);
+         }},
+        {"close button", [&] { click("close"); }},
+        {"backdrop", [&] { QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500)); }},
+    };
+    for (const Way& w : ways) {
+        click("add-cam");
+        ASSERT_TRUE(wait_for([&] { return shown("dialog"); })) << w.what;
+        // A click on a blank part of the card does not close it.
+        QQuickItem* card = item("dialog");
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          card->mapToScene({card->width() / 2, card->height() - 8}).toPoint());
+        EXPECT_NE(dialog(), nullptr) << w.what;  // the click is handled before mouseClick returns
+        w.close();
+        EXPECT_TRUE(wait_for([&] { return !shown("overlay"); })) << w.what;
+        EXPECT_EQ(dialog(), nullptr) << w.what;
+        EXPECT_TRUE(tarvo->store.cameras.empty()) << w.what;
+    }
+}
+
+}  // namespace
