@@ -118,9 +118,10 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 }  // namespace
 
 int slice_threads(int width, int height) {
-    constexpr std::int64_t kSubStream = 1280 * 720;
+    // 1920x1080 is coded as 1920x1088.
+    constexpr std::int64_t kOneThread = 1920 * 1088;
     std::int64_t area = std::int64_t{std::max(width, 1)} * std::max(height, 1);
-    return static_cast<int>(std::clamp<std::int64_t>((area + kSubStream - 1) / kSubStream, 1, 4));
+    return static_cast<int>(std::clamp<std::int64_t>((area + kOneThread - 1) / kOneThread, 1, 4));
 }
 
 struct Decoder::Impl {

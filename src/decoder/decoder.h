@@ -26,9 +26,11 @@ struct Options {
 };
 
 // Slice threads for software decoding of a width x height picture: one up
-// to 1280x720 (a sub stream), then one more for every further 1280x720 or
-// part of it, at most 4. More threads only pay for streams cut into
-// several slices, and every one costs a thread and its memory per stream.
+// to 1920x1088, then one more for every further 1920x1088 or part of it, at
+// most 4. One thread decodes a 1920x1080 picture well within a frame
+// interval and spends the least CPU on it: slice threads only pay for
+// streams cut into several slices or rows, they cost H.265's row-parallel
+// decoding CPU to keep in step, and every one is a thread per stream.
 int slice_threads(int width, int height);
 
 class Decoder {

@@ -396,27 +396,35 @@ int threads_now() {
     return n;
 }
 
-// A sub stream's software decoder runs on its own thread alone; a main
-// stream's adds a few slice threads, not one per core: sixteen streams must
-// not cost hundreds of threads.
+// A software decoder of a picture up to 1920x1080 runs on its own thread
+// alone; a larger picture adds a few slice threads, never one per core:
+// sixteen streams must not cost hundreds of threads.
 TEST(Decoder, SliceThreadsFollowThePictureSize) {
-    const Clip& sub = clip({.width = 704, .height = 480, .frames = 2});
-    const Clip& main = clip({.width = 1920, .height = 1080, .frames = 2});
+    struct Case {
+        int width, height;
+        bool alone;
+    };
+    const Case cases[] = {{704, 480, true}, {1920, 1080, true}, {2560, 1440, false}};
     auto slot = stream::FrameSlot::make();
     const int before = threads_now();
-    {
-        auto d = make(sub, slot);
-        if (d.hardware()) GTEST_SKIP() << "hardware decoding uses no slice threads";
-        EXPECT_EQ(threads_now() - before, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const Clip& clip = tarvo::testing::clip({.width = c.width, .height = c.height, .frames = 2});
+        {
+            auto d = make(clip, slot);
+            if (d.hardware()) GTEST_SKIP() << "hardware decoding uses no slice threads";
+            int added = threads_now() - before;
+            if (c.alone) {
+                EXPECT_EQ(added, 1);
+            } else {
+                EXPECT_GT(added, 1);
+                EXPECT_LE(added, 1 + decoder::slice_threads(c.width, c.height));
+            }
+        }
+        EXPECT_EQ(threads_now(), before) << "the decoder's threads end with it";
     }
-    EXPECT_EQ(threads_now(), before) << "the decoder's threads end with it";
-    {
-        auto d = make(main, slot);
-        int added = threads_now() - before;
-        EXPECT_GT(added, 1);
-        EXPECT_LE(added, 1 + decoder::slice_threads(1920, 1080));
-        EXPECT_LE(decoder::slice_threads(1920, 1080), 4);
-    }
+    EXPECT_EQ(decoder::slice_threads(3840, 2160), 4);
+    EXPECT_EQ(decoder::slice_threads(16384, 2160), 4);
 }
 
 TEST(Decoder, SoftwareWithoutRenderNode) {
