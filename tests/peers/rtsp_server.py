@@ -49,7 +49,9 @@ def video_branch(args, codec, pay):
         return ("%s ! x264enc tune=zerolatency key-int-max=%d sliced-threads=false%s"
                 " ! rtph264pay name=%s pt=96%s" % (video_source(args), key, options, pay, interval))
     if codec == "h265":
-        return ("%s ! x265enc tune=zerolatency key-int-max=%d%s"
+        # The medium preset cannot encode 1920x1080 at 25 fps on a busy
+        # machine; a camera's encoder never falls behind.
+        return ("%s ! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=%d%s"
                 " ! rtph265pay name=%s pt=96%s" % (video_source(args), key, options, pay, interval))
     if codec == "mjpeg":
         return "%s ! jpegenc ! rtpjpegpay name=%s pt=26" % (video_source(args), pay)
