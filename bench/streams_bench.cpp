@@ -1,17 +1,24 @@
-// Live streams under load: runs N session tasks of one real H.264 RTSP
-// server (704x480 unless --size says otherwise) as stream::open does, then
-// the same N streams through the ffmpeg command-line tool, and compares the
-// CPU each spends per picture. Tarvo runs twice: with the decoder's slice
-// threads sized by the picture (as shipped) and with cores + 1 of them (the
-// decoder's former setting, libavcodec's own choice).
+// Live streams under load: N session tasks of one real RTSP server, run as
+// stream::open runs them, against the same N streams decoded by the ffmpeg
+// command-line tool and by GStreamer (rtspsrc ! decodebin ! fakesink), for
+// each kind of stream asked for (704x480 H.264, 1920x1080 H.264 and H.265 by
+// default). Tarvo runs as shipped ("tarvo"), and may also run with the
+// decoder's former cores + 1 slice threads ("former") or with N of them
+// ("tarvo:N").
 //
-//   streams_bench [--seconds S] [--warmup S] [--counts 1,4,16] [--size WxH] [--ffmpeg PATH]
+//   streams_bench [--seconds S] [--warmup S] [--rounds R] [--counts 1,16]
+//                 [--streams 704x480/h264,1920x1080/h264,1920x1080/h265]
+//                 [--tools tarvo,former,ffmpeg,gst] [--ffmpeg PATH]
 //
-// For each N it prints pictures per second per stream, CPU seconds per
-// picture, threads and resident memory per stream and the median time from
-// an access unit's arrival to its picture in the slot; then ffmpeg's
-// figures. The last lines are the CPU ratios sized/former threads and
-// Tarvo/ffmpeg at the largest N.
+// The machine may be busy with other work, so every round runs each tool
+// once, in turn (A/B/C/A/B/C...), and the figures are the medians over the
+// rounds. Per kind, N and tool it prints pictures per second per stream,
+// CPU milliseconds per picture (the median, then every round's figure),
+// threads and resident memory per stream, for Tarvo the time from an access
+// unit's arrival to its picture in the slot (median and 95th percentile),
+// and the seconds until every stream showed a picture; then the CPU ratios
+// of Tarvo to each other tool. The load average is printed before and
+// after.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,12 +27,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -35,6 +42,7 @@
 
 #include "figures.h"
 #include "platform/async/task.h"
+#include "platform/log.h"
 #include "stream/runtime.h"
 #include "stream/session.h"
 #include "support/rtsp_server.h"
@@ -47,6 +55,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using bench::cpu_seconds_self;
 using bench::median;
+using bench::percentile;
 
 // Resident memory of a process in bytes (/proc/PID/statm).
 double resident_bytes(const std::string& pid = "self") {
@@ -56,10 +65,11 @@ double resident_bytes(const std::string& pid = "self") {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// Threads of this process (/proc/self/task).
-int thread_count() {
+// Threads of a process (/proc/PID/task).
+int thread_count(const std::string& pid = "self") {
     int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + pid + "/task", ec)) {
         (void)entry;
         ++n;
     }
@@ -80,6 +90,13 @@ double cpu_seconds_of(pid_t pid) {
         if (i == 15) stime = std::atof(field.c_str());
     }
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 // --------------------------------------------------------------- latency
@@ -115,13 +132,15 @@ void on_arrival(const stream::FrameSlot* slot, std::int64_t index, Clock::time_p
 
 struct Figures {
     double pictures_per_second_per_stream = 0;
-    double cpu_seconds = 0;
     double cpu_per_picture = 0;
     double threads_per_stream = 0;
     double resident_per_stream_mb = 0;
-    double median_latency_ms = 0;
-    long pictures = 0;
-    double start_seconds = 0;  // until every stream showed a picture
+    std::vector<double> latencies_ms;  // arrival to slot, Tarvo only
+    double start_seconds = 0;          // until every stream showed a picture
+};
+
+struct Window {
+    std::chrono::seconds warmup, measured;
 };
 
 // One session task on the runtime, as stream::open starts it, with the
@@ -137,8 +156,7 @@ struct Session {
     const std::shared_ptr<stream::FrameSlot>& slot() const { return slot_; }
 };
 
-Figures run_tarvo(const std::string& url, int n, decoder::Options decoding, std::chrono::seconds warmup,
-                  std::chrono::seconds window) {
+Figures run_tarvo(const std::string& url, int n, decoder::Options decoding, Window w) {
     double rss_before = resident_bytes();
     int threads_before = thread_count();
     std::vector<std::unique_ptr<Arrivals>> arrivals;
@@ -179,7 +197,7 @@ Figures run_tarvo(const std::string& url, int n, decoder::Options decoding, std:
     };
     while (!all_showing() && Clock::now() - opened < 30s) std::this_thread::sleep_for(20ms);
     double start_seconds = std::chrono::duration<double>(Clock::now() - opened).count();
-    std::this_thread::sleep_for(warmup);
+    std::this_thread::sleep_for(w.warmup);
     for (auto& s : streams)
         if (!s->slot()->status().is_playing())
             std::fprintf(stderr, "stream not playing after warm-up: %s\n", s->slot()->status().text().c_str());
@@ -192,7 +210,7 @@ Figures run_tarvo(const std::string& url, int n, decoder::Options decoding, std:
     for (auto& s : streams) counters.push_back(s->slot()->counter());
     double cpu0 = cpu_seconds_self();
     auto t0 = Clock::now();
-    std::this_thread::sleep_for(window);
+    std::this_thread::sleep_for(w.measured);
     double cpu1 = cpu_seconds_self();
     double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     long pictures = 0;
@@ -201,11 +219,11 @@ Figures run_tarvo(const std::string& url, int n, decoder::Options decoding, std:
     double rss = resident_bytes();
     int threads = thread_count();
 
-    std::vector<double> latencies;
+    Figures f;
     for (auto& a : arrivals) {
         std::lock_guard lock(a->lock);
         a->measuring = false;
-        latencies.insert(latencies.end(), a->latencies_ms.begin(), a->latencies_ms.end());
+        f.latencies_ms.insert(f.latencies_ms.end(), a->latencies_ms.begin(), a->latencies_ms.end());
     }
 
     callbacks.clear();
@@ -216,23 +234,20 @@ Figures run_tarvo(const std::string& url, int n, decoder::Options decoding, std:
     }
     std::this_thread::sleep_for(1s);  // let the sessions end
 
-    Figures f;
-    f.pictures = pictures;
-    f.cpu_seconds = cpu1 - cpu0;
     f.pictures_per_second_per_stream = pictures / elapsed / n;
-    f.cpu_per_picture = pictures ? f.cpu_seconds / pictures : 0;
+    f.cpu_per_picture = pictures ? (cpu1 - cpu0) / pictures : 0;
     f.threads_per_stream = static_cast<double>(threads - threads_before) / n;
     f.resident_per_stream_mb = (rss - rss_before) / n / (1024.0 * 1024.0);
-    f.median_latency_ms = median(std::move(latencies));
     f.start_seconds = start_seconds;
     return f;
 }
 
-// -------------------------------------------------------------- ffmpeg
+// ---------------------------------------------------- other decoders
 
+// A decoding process that writes "frame=N" lines to its progress file.
 struct Child {
     pid_t pid = -1;
-    std::string progress;  // file ffmpeg writes its -progress lines to
+    std::string progress;
 };
 
 long last_frame_count(const std::string& path) {
@@ -244,24 +259,43 @@ long last_frame_count(const std::string& path) {
     return frames;
 }
 
-Figures run_ffmpeg(const std::string& ffmpeg, const std::string& url, int n, std::chrono::seconds warmup,
-                   std::chrono::seconds window) {
+pid_t spawn(std::vector<std::string> args, bool quiet) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0) std::fprintf(stderr, "cannot start %s\n", args[0].c_str());
+    return pid;
+}
+
+// The command that decodes `url` and writes its progress to `progress`.
+using Command = std::vector<std::string> (*)(const std::string& tool, const std::string& url,
+                                             const std::string& progress);
+
+std::vector<std::string> ffmpeg_command(const std::string& ffmpeg, const std::string& url, const std::string& progress) {
+    return {ffmpeg,  "-nostdin", "-hide_banner", "-loglevel", "fatal", "-rtsp_transport", "tcp", "-i", url,
+            "-f",    "null",     "-",            "-progress", progress, "-stats_period",  "0.25"};
+}
+
+std::vector<std::string> gst_command(const std::string&, const std::string& url, const std::string& progress) {
+    return {"/usr/bin/python3", std::string(TARVO_BENCH_DIR) + "/gst_decode.py", url, progress};
+}
+
+Figures run_processes(Command command, const std::string& tool, const std::string& url, int n, Window w) {
     std::vector<Child> children;
     for (int i = 0; i < n; ++i) {
         Child c;
         c.progress = "/tmp/streams_bench_" + std::to_string(getpid()) + "_" + std::to_string(i) + ".progress";
-        std::vector<std::string> args = {ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "fatal",
-                                         "-rtsp_transport", "tcp", "-i", url, "-f", "null", "-",
-                                         "-progress", c.progress, "-stats_period", "0.25"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&c.pid, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ) != 0) c.pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        if (c.pid < 0) std::fprintf(stderr, "cannot start %s\n", ffmpeg.c_str());
+        std::remove(c.progress.c_str());
+        c.pid = spawn(command(tool, url, c.progress), true);
         children.push_back(std::move(c));
     }
 
@@ -272,18 +306,20 @@ Figures run_ffmpeg(const std::string& ffmpeg, const std::string& url, int n, std
     };
     while (!all_decoding() && Clock::now() - opened < 30s) std::this_thread::sleep_for(50ms);
     double start_seconds = std::chrono::duration<double>(Clock::now() - opened).count();
-    std::this_thread::sleep_for(warmup);
+    std::this_thread::sleep_for(w.warmup);
     double cpu0 = 0, rss = 0;
     long frames0 = 0;
     for (auto& c : children) cpu0 += cpu_seconds_of(c.pid), frames0 += last_frame_count(c.progress);
     auto t0 = Clock::now();
-    std::this_thread::sleep_for(window);
+    std::this_thread::sleep_for(w.measured);
     double cpu1 = 0;
     long frames1 = 0;
+    int threads = 0;
     for (auto& c : children) {
         cpu1 += cpu_seconds_of(c.pid);
         frames1 += last_frame_count(c.progress);
         rss += resident_bytes(std::to_string(c.pid));
+        threads += thread_count(std::to_string(c.pid));
     }
     double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     for (auto& c : children) {
@@ -293,125 +329,190 @@ Figures run_ffmpeg(const std::string& ffmpeg, const std::string& url, int n, std
     }
 
     Figures f;
-    f.pictures = frames1 - frames0;
-    f.cpu_seconds = cpu1 - cpu0;
-    f.pictures_per_second_per_stream = f.pictures / elapsed / n;
-    f.cpu_per_picture = f.pictures ? f.cpu_seconds / f.pictures : 0;
-    f.threads_per_stream = 0;  // not measured
+    long pictures = frames1 - frames0;
+    f.pictures_per_second_per_stream = pictures / elapsed / n;
+    f.cpu_per_picture = pictures > 0 ? (cpu1 - cpu0) / pictures : 0;
+    f.threads_per_stream = static_cast<double>(threads) / n;
     f.resident_per_stream_mb = rss / n / (1024.0 * 1024.0);
     f.start_seconds = start_seconds;
     return f;
 }
 
-std::vector<int> parse_counts(const std::string& text) {
-    std::vector<int> out;
+// ------------------------------------------------------------- options
+
+struct Kind {
+    int width = 704, height = 480;
+    std::string codec = "h264";
+    std::string name() const {
+        return std::to_string(width) + "x" + std::to_string(height) + " " + (codec == "h265" ? "H.265" : "H.264");
+    }
+};
+
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> out;
     std::stringstream in(text);
-    std::string part;
-    while (std::getline(in, part, ','))
-        if (int v = std::atoi(part.c_str()); v > 0) out.push_back(v);
+    for (std::string part; std::getline(in, part, ',');)
+        if (!part.empty()) out.push_back(part);
     return out;
+}
+
+std::vector<Kind> parse_kinds(const std::string& text) {
+    std::vector<Kind> out;
+    for (const auto& part : split(text)) {
+        Kind k;
+        char codec[8] = {};
+        if (std::sscanf(part.c_str(), "%dx%d/%7s", &k.width, &k.height, codec) == 3) k.codec = codec;
+        out.push_back(k);
+    }
+    return out;
+}
+
+struct Options {
+    int seconds = 10, warmup = 3, rounds = 3;
+    std::vector<int> counts = {1, 16};
+    std::vector<Kind> kinds = parse_kinds("704x480/h264,1920x1080/h264,1920x1080/h265");
+    std::vector<std::string> tools = {"tarvo", "former", "ffmpeg", "gst"};
+    std::string ffmpeg = "/usr/bin/ffmpeg";
+};
+
+// ------------------------------------------------------------- the table
+
+// Every round's figures of one tool.
+struct Rows {
+    std::vector<Figures> rounds;
+
+    double med(double Figures::*field) const {
+        std::vector<double> v;
+        for (const auto& f : rounds) v.push_back(f.*field);
+        return median(std::move(v));
+    }
+};
+
+void print_header() {
+    std::printf("%-9s %4s %10s %12s  %-22s %9s %9s %19s %8s\n", "tool", "N", "pict/s/str", "CPU ms/pict",
+                "(rounds)", "thr/str", "RSS MB/str", "arrival->slot p50/95", "start s");
+}
+
+void print_row(const std::string& tool, int n, const Rows& r) {
+    std::string each;
+    for (const auto& f : r.rounds) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%s%.2f", each.empty() ? "" : " ", f.cpu_per_picture * 1000);
+        each += buf;
+    }
+    std::vector<double> latencies;
+    for (const auto& f : r.rounds) latencies.insert(latencies.end(), f.latencies_ms.begin(), f.latencies_ms.end());
+    char latency[32] = "-";
+    if (!latencies.empty())
+        std::snprintf(latency, sizeof latency, "%.1f/%.1f ms", median(latencies), percentile(latencies, 0.95));
+    std::printf("%-9s %4d %10.2f %12.3f  %-22s %9.1f %9.1f %19s %8.1f\n", tool.c_str(), n,
+                r.med(&Figures::pictures_per_second_per_stream), r.med(&Figures::cpu_per_picture) * 1000,
+                ("(" + each + ")").c_str(), r.med(&Figures::threads_per_stream), r.med(&Figures::resident_per_stream_mb),
+                latency, r.med(&Figures::start_seconds));
+    std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 10, warmup = 3;
-    int width = 704, height = 480;
-    std::vector<int> counts = {1, 4, 16};
-    std::string ffmpeg = "/usr/bin/ffmpeg";
-    std::string external;  // an already running server instead of our own
+    Options o;
+    tarvo::log::init();  // TARVO_LOG
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i], value = argv[i + 1];
-        if (key == "--seconds") seconds = std::atoi(value.c_str());
-        else if (key == "--warmup") warmup = std::atoi(value.c_str());
-        else if (key == "--counts") counts = parse_counts(value);
-        else if (key == "--ffmpeg") ffmpeg = value;
-        else if (key == "--url") external = value;
-        else if (key == "--size") std::sscanf(value.c_str(), "%dx%d", &width, &height);
+        if (key == "--seconds") o.seconds = std::atoi(value.c_str());
+        else if (key == "--warmup") o.warmup = std::atoi(value.c_str());
+        else if (key == "--rounds") o.rounds = std::max(1, std::atoi(value.c_str()));
+        else if (key == "--counts") {
+            o.counts.clear();
+            for (const auto& c : split(value))
+                if (int v = std::atoi(c.c_str()); v > 0) o.counts.push_back(v);
+        } else if (key == "--streams") o.kinds = parse_kinds(value);
+        else if (key == "--tools") o.tools = split(value);
+        else if (key == "--ffmpeg") o.ffmpeg = value;
     }
+    const Window window{std::chrono::seconds(o.warmup), std::chrono::seconds(o.seconds)};
+    const unsigned cores = std::thread::hardware_concurrency();
+    stream::set_arrival_probe(on_arrival);
+    std::printf("25 fps, key frame every second; %d s warm-up, %d s measured, %d rounds in turn, %u cores\n",
+                o.warmup, o.seconds, o.rounds, cores);
+    std::printf("load average before: %s\n", load_average().c_str());
 
-    std::unique_ptr<tarvo::testing::RtspServer> server;
-    std::string url = external;
-    if (url.empty()) {
+    for (const Kind& kind : o.kinds) {
         tarvo::testing::RtspServerOptions options;
-        options.codec = "h264";
-        options.width = width;
-        options.height = height;
+        options.codec = kind.codec;
+        options.width = kind.width;
+        options.height = kind.height;
         options.fps = 25;
         auto started = tarvo::testing::RtspServer::start(options);
         if (!started) {
             std::fprintf(stderr, "RTSP server: %s\n", started.error().text().c_str());
             return 1;
         }
-        server = std::move(started.value());
-        url = server->url();
-    }
-    stream::set_arrival_probe(on_arrival);
+        auto server = std::move(started.value());
+        const std::string url = server->url();
 
-    const unsigned cores = std::thread::hardware_concurrency();
-    std::printf("%dx%d H.264 at 25 fps, %d s warm-up, %d s measured, %u cores; decoder slice threads: "
-                "sized %d, former %u\n",
-                width, height, warmup, seconds, cores, decoder::slice_threads(width, height), cores + 1);
-    std::printf("%-7s %4s %12s %14s %12s %12s %16s %9s\n", "tool", "N", "pict/s/str", "CPU ms/pict",
-                "threads/str", "RSS MB/str", "arrival->slot", "start s");
-    double last_ratio = 0, last_threads_ratio = 0;
-    int last_n = 0;
-    auto print_tarvo = [](const char* name, int n, const Figures& t) {
-        std::printf("%-7s %4d %12.2f %14.3f %12.1f %12.2f %13.2f ms %9.1f\n", name, n,
-                    t.pictures_per_second_per_stream, t.cpu_per_picture * 1000, t.threads_per_stream,
-                    t.resident_per_stream_mb, t.median_latency_ms, t.start_seconds);
-        std::fflush(stdout);
-    };
-    // GStreamer's server tears a shared media down for a while after its
-    // last client leaves, and clients that arrive meanwhile, or while it is
-    // still building the media, may get nothing. So each phase starts with a
-    // freshly started server whose media a priming client (ffmpeg copying
-    // the stream without decoding it, outside the measured processes) keeps
-    // up until the phase ends.
-    pid_t primer = -1;
-    auto end_primer = [&] {
-        if (primer > 0) kill(primer, SIGKILL), waitpid(primer, nullptr, 0);
-        primer = -1;
-    };
-    auto fresh_server = [&] {
-        if (!server) return true;
-        end_primer();
-        if (auto r = server->restart(); !r) {
-            std::fprintf(stderr, "RTSP server: %s\n", r.error().text().c_str());
-            return false;
+        // GStreamer's server tears a shared media down for a while after its
+        // last client leaves, and clients that arrive meanwhile, or while it
+        // is still building the media, may get nothing. So each run starts
+        // with a freshly started server whose media a priming client (ffmpeg
+        // copying the stream without decoding it, outside the measured
+        // processes) keeps up until the run ends.
+        pid_t primer = -1;
+        auto end_primer = [&] {
+            if (primer > 0) kill(primer, SIGKILL), waitpid(primer, nullptr, 0);
+            primer = -1;
+        };
+        auto fresh_server = [&] {
+            end_primer();
+            if (auto r = server->restart(); !r) {
+                std::fprintf(stderr, "RTSP server: %s\n", r.error().text().c_str());
+                return false;
+            }
+            primer = spawn({o.ffmpeg, "-nostdin", "-loglevel", "quiet", "-rtsp_transport", "tcp", "-i", url, "-c",
+                            "copy", "-f", "null", "-"},
+                           true);
+            if (!server->wait_connections(1, 10s)) std::fprintf(stderr, "the priming client did not connect\n");
+            std::this_thread::sleep_for(2s);
+            return true;
+        };
+
+        std::printf("\n%s, decoder slice threads: as shipped %d, former %u\n", kind.name().c_str(),
+                    decoder::slice_threads(kind.width, kind.height), cores + 1);
+        print_header();
+        for (int n : o.counts) {
+            std::map<std::string, Rows> rows;
+            for (int round = 0; round < o.rounds; ++round) {
+                for (const auto& tool : o.tools) {
+                    if (!fresh_server()) return 1;
+                    Figures f;
+                    if (tool == "ffmpeg") f = run_processes(ffmpeg_command, o.ffmpeg, url, n, window);
+                    else if (tool == "gst") f = run_processes(gst_command, "", url, n, window);
+                    else if (tool == "former")
+                        f = run_tarvo(url, n, {.threads = static_cast<int>(cores) + 1}, window);
+                    else if (tool.starts_with("tarvo:"))
+                        f = run_tarvo(url, n, {.threads = std::atoi(tool.c_str() + 6)}, window);
+                    else f = run_tarvo(url, n, {}, window);
+                    rows[tool].rounds.push_back(std::move(f));
+                }
+            }
+            end_primer();
+            for (const auto& tool : o.tools) print_row(tool, n, rows[tool]);
+            if (rows.count("tarvo")) {
+                double tarvo = rows["tarvo"].med(&Figures::cpu_per_picture);
+                std::string ratios;
+                for (const auto& tool : o.tools) {
+                    double other = rows[tool].med(&Figures::cpu_per_picture);
+                    if (tool == "tarvo" || other <= 0) continue;
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "%s tarvo/%s %.2f", ratios.empty() ? "" : ",", tool.c_str(),
+                                  tarvo / other);
+                    ratios += buf;
+                }
+                std::printf("%-9s %4d CPU per picture%s\n", "ratio", n, ratios.c_str());
+            }
         }
-        std::vector<std::string> args = {ffmpeg, "-nostdin", "-loglevel", "quiet", "-rtsp_transport", "tcp",
-                                         "-i", url, "-c", "copy", "-f", "null", "-"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&primer, ffmpeg.c_str(), nullptr, nullptr, argv.data(), environ) != 0) primer = -1;
-        if (!server->wait_connections(1, 10s)) std::fprintf(stderr, "the priming client did not connect\n");
-        std::this_thread::sleep_for(2s);
-        return true;
-    };
-    for (int n : counts) {
-        if (!fresh_server()) return 1;
-        auto former = run_tarvo(url, n, {.threads = static_cast<int>(cores) + 1}, std::chrono::seconds(warmup),
-                                std::chrono::seconds(seconds));
-        print_tarvo("former", n, former);
-        if (!fresh_server()) return 1;
-        auto t = run_tarvo(url, n, {}, std::chrono::seconds(warmup), std::chrono::seconds(seconds));
-        print_tarvo("tarvo", n, t);
-        if (!fresh_server()) return 1;
-        auto f = run_ffmpeg(ffmpeg, url, n, std::chrono::seconds(warmup), std::chrono::seconds(seconds));
-        std::printf("%-7s %4d %12.2f %14.3f %12s %12.2f %16s %9.1f\n", "ffmpeg", n, f.pictures_per_second_per_stream,
-                    f.cpu_per_picture * 1000, "-", f.resident_per_stream_mb, "-", f.start_seconds);
-        std::fflush(stdout);
-        last_ratio = f.cpu_per_picture > 0 ? t.cpu_per_picture / f.cpu_per_picture : 0;
-        last_threads_ratio = former.cpu_per_picture > 0 ? t.cpu_per_picture / former.cpu_per_picture : 0;
-        last_n = n;
-        std::printf("%-7s %4d %12s CPU per picture sized/former threads %.2f, Tarvo/ffmpeg %.2f\n", "ratio", n, "",
-                    last_threads_ratio, last_ratio);
     }
-    end_primer();
-    std::printf("CPU ratio sized/former decoder threads at N=%d: %.2f\n", last_n, last_threads_ratio);
-    std::printf("CPU ratio Tarvo/ffmpeg at N=%d: %.2f\n", last_n, last_ratio);
+    std::printf("\nload average after: %s\n", load_average().c_str());
     stream::set_arrival_probe(nullptr);
     return 0;
 }
