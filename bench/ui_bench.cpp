@@ -4,8 +4,12 @@
 // being dragged). For each it prints the UI thread's CPU time per frame
 // (median and 95th percentile), the render thread's median, frames per
 // second, pictures drawn per second and the process CPU per drawn picture.
+// Last, the time from opening a camera's page (what a click on its card
+// does) to the first frame that shows its picture, median and 95th
+// percentile over K opens of a fresh stream (the server sends a key frame
+// every second).
 //
-//   ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall]
+//   ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall] [--opens K]
 #include <pthread.h>
 #include <time.h>
 
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -43,6 +49,7 @@ struct Options {
     double warmup = 4;
     std::vector<int> counts{4, 16};
     bool wall = true;
+    int opens = 20;
 };
 
 Options parse(int argc, char** argv) {
@@ -53,12 +60,13 @@ Options parse(int argc, char** argv) {
         if (a == "--seconds") o.seconds = std::atof(next().c_str());
         else if (a == "--warmup") o.warmup = std::atof(next().c_str());
         else if (a == "--no-wall") o.wall = false;
+        else if (a == "--opens") o.opens = std::atoi(next().c_str());
         else if (a == "--counts") {
             o.counts.clear();
             std::stringstream ss(next());
             for (std::string n; std::getline(ss, n, ',');) o.counts.push_back(std::atoi(n.c_str()));
         } else {
-            std::fprintf(stderr, "usage: ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall]\n");
+            std::fprintf(stderr, "usage: ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall] [--opens K]\n");
             std::exit(2);
         }
     }
@@ -235,6 +243,62 @@ int run(const Options& o, const tarvo::testing::RtspServer& server) {
     return 0;
 }
 
+// Opens one camera's page from the events page `opens` times, each time
+// on a fresh stream, and prints how long the first frame showing its
+// picture took.
+int first_pictures(const Options& o, const tarvo::testing::RtspServer& server) {
+    if (o.opens <= 0) return 0;
+    store::Store s;
+    s.cameras.push_back(served(server, 1));
+    auto tarvo = std::make_unique<app::Tarvo>(std::move(s));
+    QQmlApplicationEngine engine;
+    app::init_engine(engine);
+    QQuickWindow* window = app::open_main_window(engine, *tarvo);
+    if (!window) return 1;
+    const std::string key = tarvo->video_key(app::Tarvo::CameraPage, "c1");
+    // A client that stays (ffmpeg copying the page's stream) keeps the
+    // server's media up between the opens, as a camera's encoder always
+    // runs; without it the server would build the media anew for each.
+    QProcess primer;
+    primer.start("ffmpeg", {"-nostdin", "-loglevel", "quiet", "-rtsp_transport", "tcp", "-i",
+                            QString::fromStdString(server.url(1, 0)), "-c", "copy", "-f", "null", "-"});
+    spin(3);
+    std::mt19937 random(12345);
+    std::vector<double> took;
+    for (int i = 0; i < o.opens; ++i) {
+        tarvo->go(app::Page::events());
+        // The page's view lets go of its stream, whose session ends.
+        QElapsedTimer gone;
+        gone.start();
+        while (tarvo->kept_video(key) != nullptr && gone.elapsed() < 10000) spin(0.02);
+        // Opens start at any moment of the key-frame interval.
+        spin(0.5 + static_cast<double>(random() % 1000) / 1000);
+
+        QElapsedTimer t;
+        bool shown = false;
+        auto conn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            // A frame swapped after the view had its picture shows it.
+            if (auto* v = tarvo->kept_video(key); v && v->has_picture() && !shown) {
+                shown = true;
+                took.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            }
+        }, Qt::QueuedConnection);
+        t.start();
+        tarvo->go(app::Page::camera("c1"));
+        while (!shown && t.elapsed() < 20000) spin(0.005);
+        QObject::disconnect(conn);
+        if (!shown) std::fprintf(stderr, "open %d: no picture in 20 s\n", i + 1);
+    }
+    std::printf("camera page: open to first picture shown, %zu of %d opens: median %.0f ms p95 %.0f ms\n",
+                took.size(), o.opens, percentile(took, 0.5), percentile(took, 0.95));
+    std::fflush(stdout);
+    tarvo->go(app::Page::events());
+    spin(1);
+    primer.kill();
+    primer.waitForFinished();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,5 +321,6 @@ int main(int argc, char** argv) {
     }
     std::printf("UI benchmark: 704x480 H.264 at 25 fps, %.0f s per figure, platform %s\n", o.seconds,
                 QGuiApplication::platformName().toUtf8().constData());
-    return run(o, **server);
+    if (int rc = run(o, **server); rc != 0) return rc;
+    return first_pictures(o, **server);
 }
