@@ -12,26 +12,21 @@
 // until the first key frame was received, and from its arrival until its
 // picture was in the slot (decoder start-up and decoding). The load average
 // is printed before and after.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "figures.h"
+#include "served.h"
 #include "platform/async/task.h"
 #include "platform/log.h"
 #include "platform/rtsp/session.h"
@@ -40,7 +35,6 @@
 #include "stream/stream.h"
 #include "support/rtsp_server.h"
 
-extern char** environ;
 
 namespace {
 
@@ -50,13 +44,6 @@ using bench::median;
 using bench::percentile;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::string load_average() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 // The arrival of the first access unit the current open's decoder took.
 std::mutex g_lock;
@@ -133,23 +120,6 @@ std::optional<Requests> requests_once(const std::string& url) {
     return joined.value().value();
 }
 
-struct Kind {
-    int width = 704, height = 480;
-    std::string codec = "h264";
-};
-
-std::vector<Kind> parse_kinds(const std::string& text) {
-    std::vector<Kind> out;
-    std::stringstream in(text);
-    for (std::string part; std::getline(in, part, ',');) {
-        Kind k;
-        char codec[8] = {};
-        if (std::sscanf(part.c_str(), "%dx%d/%7s", &k.width, &k.height, codec) == 3) k.codec = codec;
-        out.push_back(k);
-    }
-    return out;
-}
-
 void print(const char* what, const std::vector<double>& v) {
     std::printf("  %-36s median %7.0f ms   p95 %7.0f ms\n", what, median(v), percentile(v, 0.95));
 }
@@ -159,41 +129,23 @@ void print(const char* what, const std::vector<double>& v) {
 int main(int argc, char** argv) {
     tarvo::log::init();  // TARVO_LOG
     int opens = 40;
-    std::vector<Kind> kinds = parse_kinds("704x480/h264,1920x1080/h265");
+    std::vector<bench::Kind> kinds = bench::parse_kinds("704x480/h264,1920x1080/h265");
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i], value = argv[i + 1];
         if (key == "--opens") opens = std::max(1, std::atoi(value.c_str()));
-        else if (key == "--streams") kinds = parse_kinds(value);
+        else if (key == "--streams") kinds = bench::parse_kinds(value);
     }
     stream::set_arrival_probe(on_arrival);
     std::printf("%d opens per stream, 25 fps, a key frame every 1000 ms (goal: at most 1300 ms)\n", opens);
-    std::printf("load average before: %s\n", load_average().c_str());
+    std::printf("load average before: %s\n", bench::load_average().c_str());
     std::mt19937 random(12345);
 
-    for (const Kind& kind : kinds) {
-        tarvo::testing::RtspServerOptions options;
-        options.codec = kind.codec;
-        options.width = kind.width;
-        options.height = kind.height;
-        options.fps = 25;
-        auto started = tarvo::testing::RtspServer::start(options);
-        if (!started) {
-            std::fprintf(stderr, "RTSP server: %s\n", started.error().text().c_str());
-            return 1;
-        }
-        auto server = std::move(started.value());
+    for (const bench::Kind& kind : kinds) {
+        auto server = bench::serve(kind);
+        if (!server) return 1;
         const std::string url = server->url();
-        // A client that stays (ffmpeg copying the stream) keeps the server's
-        // shared media up, as a camera's encoder always runs: every open
-        // then joins a running stream.
-        std::string ffmpeg = "/usr/bin/ffmpeg";
-        std::vector<std::string> args = {ffmpeg, "-nostdin", "-loglevel", "quiet", "-rtsp_transport", "tcp",
-                                         "-i", url, "-c", "copy", "-f", "null", "-"};
-        std::vector<char*> argv_primer;
-        for (auto& a : args) argv_primer.push_back(a.data());
-        argv_primer.push_back(nullptr);
-        pid_t primer = -1;
-        if (posix_spawn(&primer, ffmpeg.c_str(), nullptr, nullptr, argv_primer.data(), environ) != 0) primer = -1;
+        // Every open joins a running stream (bench::Primer).
+        std::optional<bench::Primer> primer(std::in_place, url);
         server->wait_connections(1, 10s);
         std::this_thread::sleep_for(2s);
 
@@ -216,10 +168,9 @@ int main(int argc, char** argv) {
             key_frame.push_back(o->key_frame_ms);
             decode.push_back(o->decode_ms);
         }
-        if (primer > 0) kill(primer, SIGKILL), waitpid(primer, nullptr, 0);
+        primer.reset();
 
-        std::printf("\n%dx%d %s: %zu opens with a picture, %d without\n", kind.width, kind.height,
-                    kind.codec == "h265" ? "H.265" : "H.264", total.size(), failed);
+        std::printf("\n%s: %zu opens with a picture, %d without\n", kind.name().c_str(), total.size(), failed);
         print("stream::open to first picture", total);
         print("  DESCRIBE (separate client)", requests[0]);
         print("  SETUP (separate client)", requests[1]);
@@ -228,7 +179,7 @@ int main(int argc, char** argv) {
         print("  key frame received to picture", decode);
         std::fflush(stdout);
     }
-    std::printf("\nload average after: %s\n", load_average().c_str());
+    std::printf("\nload average after: %s\n", bench::load_average().c_str());
     stream::set_arrival_probe(nullptr);
     return 0;
 }

@@ -19,9 +19,7 @@
 // and the seconds until every stream showed a picture; then the CPU ratios
 // of Tarvo to each other tool. The load average is printed before and
 // after.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,19 +33,20 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "figures.h"
+#include "served.h"
 #include "platform/async/task.h"
 #include "platform/log.h"
 #include "stream/runtime.h"
 #include "stream/session.h"
 #include "support/rtsp_server.h"
 
-extern char** environ;
 
 namespace {
 
@@ -90,13 +89,6 @@ double cpu_seconds_of(pid_t pid) {
         if (i == 15) stime = std::atof(field.c_str());
     }
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-std::string load_average() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 // --------------------------------------------------------------- latency
@@ -259,23 +251,6 @@ long last_frame_count(const std::string& path) {
     return frames;
 }
 
-pid_t spawn(std::vector<std::string> args, bool quiet) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid < 0) std::fprintf(stderr, "cannot start %s\n", args[0].c_str());
-    return pid;
-}
-
 // The command that decodes `url` and writes its progress to `progress`.
 using Command = std::vector<std::string> (*)(const std::string& tool, const std::string& url,
                                              const std::string& progress);
@@ -295,7 +270,7 @@ Figures run_processes(Command command, const std::string& tool, const std::strin
         Child c;
         c.progress = "/tmp/streams_bench_" + std::to_string(getpid()) + "_" + std::to_string(i) + ".progress";
         std::remove(c.progress.c_str());
-        c.pid = spawn(command(tool, url, c.progress), true);
+        c.pid = bench::spawn(command(tool, url, c.progress), true);
         children.push_back(std::move(c));
     }
 
@@ -340,39 +315,12 @@ Figures run_processes(Command command, const std::string& tool, const std::strin
 
 // ------------------------------------------------------------- options
 
-struct Kind {
-    int width = 704, height = 480;
-    std::string codec = "h264";
-    std::string name() const {
-        return std::to_string(width) + "x" + std::to_string(height) + " " + (codec == "h265" ? "H.265" : "H.264");
-    }
-};
-
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream in(text);
-    for (std::string part; std::getline(in, part, ',');)
-        if (!part.empty()) out.push_back(part);
-    return out;
-}
-
-std::vector<Kind> parse_kinds(const std::string& text) {
-    std::vector<Kind> out;
-    for (const auto& part : split(text)) {
-        Kind k;
-        char codec[8] = {};
-        if (std::sscanf(part.c_str(), "%dx%d/%7s", &k.width, &k.height, codec) == 3) k.codec = codec;
-        out.push_back(k);
-    }
-    return out;
-}
-
 struct Options {
     int seconds = 10, warmup = 3, rounds = 3;
     std::vector<int> counts = {1, 16};
-    std::vector<Kind> kinds = parse_kinds("704x480/h264,1920x1080/h264,1920x1080/h265");
+    std::vector<bench::Kind> kinds = bench::parse_kinds("704x480/h264,1920x1080/h264,1920x1080/h265");
     std::vector<std::string> tools = {"tarvo", "former", "ffmpeg", "gst"};
-    std::string ffmpeg = "/usr/bin/ffmpeg";
+    std::string ffmpeg = bench::kFfmpeg;
 };
 
 // ------------------------------------------------------------- the table
@@ -424,10 +372,10 @@ int main(int argc, char** argv) {
         else if (key == "--rounds") o.rounds = std::max(1, std::atoi(value.c_str()));
         else if (key == "--counts") {
             o.counts.clear();
-            for (const auto& c : split(value))
+            for (const auto& c : bench::split(value))
                 if (int v = std::atoi(c.c_str()); v > 0) o.counts.push_back(v);
-        } else if (key == "--streams") o.kinds = parse_kinds(value);
-        else if (key == "--tools") o.tools = split(value);
+        } else if (key == "--streams") o.kinds = bench::parse_kinds(value);
+        else if (key == "--tools") o.tools = bench::split(value);
         else if (key == "--ffmpeg") o.ffmpeg = value;
     }
     const Window window{std::chrono::seconds(o.warmup), std::chrono::seconds(o.seconds)};
@@ -435,42 +383,23 @@ int main(int argc, char** argv) {
     stream::set_arrival_probe(on_arrival);
     std::printf("25 fps, key frame every second; %d s warm-up, %d s measured, %d rounds in turn, %u cores\n",
                 o.warmup, o.seconds, o.rounds, cores);
-    std::printf("load average before: %s\n", load_average().c_str());
+    std::printf("load average before: %s\n", bench::load_average().c_str());
 
-    for (const Kind& kind : o.kinds) {
-        tarvo::testing::RtspServerOptions options;
-        options.codec = kind.codec;
-        options.width = kind.width;
-        options.height = kind.height;
-        options.fps = 25;
-        auto started = tarvo::testing::RtspServer::start(options);
-        if (!started) {
-            std::fprintf(stderr, "RTSP server: %s\n", started.error().text().c_str());
-            return 1;
-        }
-        auto server = std::move(started.value());
+    for (const bench::Kind& kind : o.kinds) {
+        auto server = bench::serve(kind);
+        if (!server) return 1;
         const std::string url = server->url();
 
-        // GStreamer's server tears a shared media down for a while after its
-        // last client leaves, and clients that arrive meanwhile, or while it
-        // is still building the media, may get nothing. So each run starts
-        // with a freshly started server whose media a priming client (ffmpeg
-        // copying the stream without decoding it, outside the measured
-        // processes) keeps up until the run ends.
-        pid_t primer = -1;
-        auto end_primer = [&] {
-            if (primer > 0) kill(primer, SIGKILL), waitpid(primer, nullptr, 0);
-            primer = -1;
-        };
+        // Each run starts with a freshly started server whose media a
+        // priming client keeps up until the run ends (bench::Primer).
+        std::optional<bench::Primer> primer;
         auto fresh_server = [&] {
-            end_primer();
+            primer.reset();
             if (auto r = server->restart(); !r) {
                 std::fprintf(stderr, "RTSP server: %s\n", r.error().text().c_str());
                 return false;
             }
-            primer = spawn({o.ffmpeg, "-nostdin", "-loglevel", "quiet", "-rtsp_transport", "tcp", "-i", url, "-c",
-                            "copy", "-f", "null", "-"},
-                           true);
+            primer.emplace(url);
             if (!server->wait_connections(1, 10s)) std::fprintf(stderr, "the priming client did not connect\n");
             std::this_thread::sleep_for(2s);
             return true;
@@ -495,7 +424,7 @@ int main(int argc, char** argv) {
                     rows[tool].rounds.push_back(std::move(f));
                 }
             }
-            end_primer();
+            primer.reset();
             for (const auto& tool : o.tools) print_row(tool, n, rows[tool]);
             if (rows.count("tarvo")) {
                 double tarvo = rows["tarvo"].med(&Figures::cpu_per_picture);
@@ -512,7 +441,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("\nload average after: %s\n", load_average().c_str());
+    std::printf("\nload average after: %s\n", bench::load_average().c_str());
     stream::set_arrival_probe(nullptr);
     return 0;
 }

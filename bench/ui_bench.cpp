@@ -26,7 +26,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -34,6 +33,7 @@
 
 #include "app/placement/placement.h"
 #include "figures.h"
+#include "served.h"
 #include "app/tarvo.h"
 #include "app/shell/ui.h"
 #include "platform/log.h"
@@ -256,12 +256,9 @@ int first_pictures(const Options& o, const tarvo::testing::RtspServer& server) {
     QQuickWindow* window = app::open_main_window(engine, *tarvo);
     if (!window) return 1;
     const std::string key = tarvo->video_key(app::Tarvo::CameraPage, "c1");
-    // A client that stays (ffmpeg copying the page's stream) keeps the
-    // server's media up between the opens, as a camera's encoder always
-    // runs; without it the server would build the media anew for each.
-    QProcess primer;
-    primer.start("ffmpeg", {"-nostdin", "-loglevel", "quiet", "-rtsp_transport", "tcp", "-i",
-                            QString::fromStdString(server.url(1, 0)), "-c", "copy", "-f", "null", "-"});
+    // The page's stream stays up between the opens (bench::Primer); without
+    // it the server would build the media anew for each.
+    bench::Primer primer(server.url(1, 0));
     spin(3);
     std::mt19937 random(12345);
     std::vector<double> took;
@@ -294,8 +291,6 @@ int first_pictures(const Options& o, const tarvo::testing::RtspServer& server) {
     std::fflush(stdout);
     tarvo->go(app::Page::events());
     spin(1);
-    primer.kill();
-    primer.waitForFinished();
     return 0;
 }
 
