@@ -8,8 +8,11 @@
 
 namespace app {
 
-std::unique_ptr<Tarvo> Tarvo::create() {
-    return std::make_unique<Tarvo>(store::Store::load());
+std::unique_ptr<Tarvo> Tarvo::create(tarvo::Result<void> session_bus) {
+    auto tarvo = std::make_unique<Tarvo>(store::Store::load_file());
+    if (session_bus) tarvo->load_vault();
+    else tarvo->settle_vault(store::unavailable_vault("keychain: " + session_bus.error().text()));
+    return tarvo;
 }
 
 Tarvo::Tarvo(store::Store loaded, QObject* parent) : QObject(parent), store(std::move(loaded)) {

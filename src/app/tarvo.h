@@ -10,6 +10,7 @@
 // app/list_model.h, filled in sync().
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -72,8 +73,12 @@ public:
     // Events kept in memory, newest first.
     static constexpr std::size_t max_events = 500;
 
-    // Loads the configuration (store::Store::load) and builds the view on it.
-    static std::unique_ptr<Tarvo> create();
+    // Loads the configuration file (store::Store::load_file), builds the view
+    // on it and starts reading the keychain vault (load_vault): the window
+    // never waits on the secret store. Without a `session_bus` (see
+    // platform/keychain/session_bus.h) the vault is unavailable for the run,
+    // with that error, and nothing asks the secret store.
+    static std::unique_ptr<Tarvo> create(tarvo::Result<void> session_bus = {});
 
     // Builds the view on an already loaded configuration: deletes the previous
     // run's thumbnail folder, chooses the start page (dashboards when there
@@ -149,6 +154,19 @@ public:
     bool picker_open = false;
     // The pending debounced save; replacing it cancels the one before.
     tarvo::bridge::UiTask save_task;
+
+    // Reads the store's pending vault off the UI thread for at most
+    // `deadline` (a secret store that has not answered by then leaves it
+    // unavailable for the run), then settles it (vault.cpp).
+    void load_vault(std::chrono::steady_clock::duration deadline = store::kVaultDeadline);
+    // The store takes what the vault read found; the live pictures that
+    // waited for it (waits_for_vault) start with their passwords.
+    void settle_vault(store::VaultRead read);
+    // While the vault is pending, the pictures of a camera with a user wait
+    // for its password instead of asking the camera without one.
+    bool waits_for_vault(std::string_view camera_id) const;
+    // The vault being read.
+    tarvo::bridge::UiTask vault_task;
 
     // ---- Dashboards: list page, wall, placement, editing, picker, tile menu
     // (dashboards.cpp).
@@ -283,6 +301,9 @@ public:
     // their VideoRequests ask again (so they open new connections) and
     // redraws. Nothing, and false, for an unknown tile.
     Q_INVOKABLE bool refresh_tile(const QString& tile_id);
+    // Makes the pictures of the cameras `of` picks start over, as
+    // refresh_tile does for a tile's.
+    void restart_videos(const std::function<bool(std::string_view camera_id)>& of);
     // The view kept under `key`, or null.
     video::VideoView* kept_video(std::string_view key) const;
     // Keys of the kept views, sorted.

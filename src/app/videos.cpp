@@ -88,7 +88,13 @@ QObject* Tarvo::video_for(QObject* holder, int place, const QString& id) {
 video::VideoView* Tarvo::video(const std::string& key, std::string_view camera_id, store::Quality quality,
                                float zoom, float cx, float cy, QObject* holder) {
     return videos_.get(key, holder, [&] {
-        auto view = std::make_unique<video::VideoView>(store.spec(camera_id, quality), quality, zoom, cx, cy);
+        // A picture waiting for its password shows "connecting" on a slot
+        // no session feeds; it starts over once the vault is settled.
+        auto view = waits_for_vault(camera_id)
+                        ? std::make_unique<video::VideoView>(
+                              std::make_shared<stream::Stream>(stream::FrameSlot::make(), tarvo::async::AbortHandle()),
+                              quality, zoom, cx, cy)
+                        : std::make_unique<video::VideoView>(store.spec(camera_id, quality), quality, zoom, cx, cy);
         video::VideoView* v = view.get();
         connect(v, &video::VideoView::video_event, this, [this, key, v] { video_changed(key, *v); });
         return view;
@@ -117,6 +123,15 @@ bool Tarvo::refresh_tile(const QString& tile_id) {
     }
     renew_videos([&](const std::string& key) { return key_id(key) == id; });
     return true;
+}
+
+void Tarvo::restart_videos(const std::function<bool(std::string_view camera_id)>& of) {
+    renew_videos([&](const std::string& key) {
+        std::string_view id = key_id(key);
+        if (key.starts_with("cam:")) return of(id);
+        const store::Tile* t = find_tile(store.dashboards, id);
+        return t && of(t->camera_id);
+    });
 }
 
 void Tarvo::renew_videos(const std::function<bool(const std::string& key)>& match) {

@@ -44,6 +44,10 @@ struct VaultRead {
     std::vector<Message> log;
 };
 
+// The vault unavailable for the run, with one error: "`why`; as senhas ficam
+// só na memória nesta execução".
+VaultRead unavailable_vault(std::string why);
+
 // Reads the vault item; when the keychain answers that it does not exist,
 // moves the older items of `camera_ids` into a new vault item (an older item
 // that is not UTF-8 text stays where it is). Calls the keychain

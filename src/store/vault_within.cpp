@@ -40,14 +40,14 @@ std::string duration_text(std::chrono::steady_clock::duration d) {
     return std::to_string(ms) + " ms";
 }
 
-VaultRead unavailable(std::string text) {
+}  // namespace
+
+VaultRead unavailable_vault(std::string why) {
     VaultRead out;
     out.available = false;
-    out.log.push_back({spdlog::level::err, std::move(text) + "; as senhas ficam só na memória nesta execução"});
+    out.log.push_back({spdlog::level::err, std::move(why) + "; as senhas ficam só na memória nesta execução"});
     return out;
 }
-
-}  // namespace
 
 tarvo::async::awaitable<VaultRead> read_vault_within(std::shared_ptr<tarvo::keychain::Keychain> keychain,
                                                      std::vector<std::string> camera_ids,
@@ -64,13 +64,13 @@ tarvo::async::awaitable<VaultRead> read_vault_within(std::shared_ptr<tarvo::keyc
             reading->done.set();
         }).detach();
     } catch (const std::system_error& e) {
-        co_return unavailable(std::string("keychain: ") + e.what());
+        co_return unavailable_vault(std::string("keychain: ") + e.what());
     }
 
     AbandonUnlessTaken guard{*reading};
     tarvo::Result<void> waited = co_await tarvo::async::with_timeout(
         deadline, reading->done.wait(), "keychain: o serviço de segredos não respondeu em " + duration_text(deadline));
-    if (!waited) co_return unavailable(waited.error().text());
+    if (!waited) co_return unavailable_vault(waited.error().text());
     guard.taken = true;
     std::lock_guard lock(reading->mutex);
     co_return std::move(*reading->read);

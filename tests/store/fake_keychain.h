@@ -1,6 +1,7 @@
 // A keychain in memory whose calls can be made to fail, recording each call.
 #pragma once
 
+#include <future>
 #include <map>
 #include <string>
 #include <utility>
@@ -48,6 +49,19 @@ public:
 
 private:
     static std::string name(std::string_view s, std::string_view a) { return std::string(s) + "/" + std::string(a); }
+};
+
+// A keychain whose reads wait until the test opens the gate, as a secret
+// store that does not answer (no session bus, an unlock prompt left open).
+class GatedKeychain : public FakeKeychain {
+public:
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+
+    tarvo::keychain::ReadResult read(std::string_view service, std::string_view account) override {
+        opened.wait();
+        return FakeKeychain::read(service, account);
+    }
 };
 
 }  // namespace testing_support

@@ -1,7 +1,6 @@
 // The vault's handling of keychain failures, on a keychain that can be made
 // to fail at will. The same paths run against the real Secret Service in
 // tests/store/vault.
-#include <future>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -151,19 +150,6 @@ TEST_F(StoreVaultFailures, ChangesWhileThePendingVaultFailsStayInMemory) {
 
 namespace {
 
-// A keychain whose every call waits until the test opens the gate, as a
-// secret store that does not answer.
-class GatedKeychain : public FakeKeychain {
-public:
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-
-    kc::ReadResult read(std::string_view service, std::string_view account) override {
-        opened.wait();
-        return FakeKeychain::read(service, account);
-    }
-};
-
 store::VaultRead read_within(std::shared_ptr<kc::Keychain> keys, std::vector<std::string> ids,
                                   std::chrono::milliseconds deadline) {
     boost::asio::io_context io;
@@ -177,7 +163,7 @@ store::VaultRead read_within(std::shared_ptr<kc::Keychain> keys, std::vector<std
 }  // namespace
 
 TEST_F(StoreVaultFailures, SecretStoreNotAnsweringInTimeIsUnavailableAndWritesNothingLater) {
-    auto gated = std::make_shared<GatedKeychain>();
+    auto gated = std::make_shared<testing_support::GatedKeychain>();
     testing_support::LogCapture log(tarvo::log::store());
     store::Store s = store::Store::load_file(gated);
     s.set_password("c1", "typed while waiting");

@@ -1,6 +1,12 @@
 // The vault against the session's real Secret Service (gnome-keyring).
-#include <algorithm>
+#include <sys/socket.h>
+#include <sys/un.h>
 
+#include <algorithm>
+#include <cstdio>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "platform/keychain/child_process.h"
@@ -178,4 +184,43 @@ TEST(StoreVaultLocked, KeyringLoadedLockedIsNotAnAbsentVault) {
     EXPECT_EQ(keys->read("app.tarvo", "cameras").data, R"({"c1":"stored"})");
     EXPECT_EQ(keys->read("app.tarvo.camera", "c2").data, "older");
     EXPECT_EQ(store::Store::load().vault, (std::map<std::string, std::string>{{"c1", "stored"}}));
+}
+
+// A session bus that takes the connection and never answers, as when D-Bus
+// is being auto-launched and hangs: the Secret Service calls block for good,
+// yet reading the vault ends at its deadline with the vault unavailable.
+TEST(StoreVaultSilentBus, ReadEndsAtTheDeadline) {
+    if (!testing_support::in_child()) {
+        std::string path = ::testing::TempDir() + "tarvo-silent-bus-" + std::to_string(::getpid());
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ::unlink(path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(fd, 16), 0);  // connections wait in the backlog, unanswered
+        testing_support::TempHome home;
+        EXPECT_TRUE(testing_support::run_in_child(
+            {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path}, {"DISPLAY", ""}, {"HOME", home.path().string()}}));
+        ::close(fd);
+        ::unlink(path.c_str());
+        return;
+    }
+    testing_support::write_config(store::data_dir(), {"c1"});
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s = store::Store::load_file();
+    boost::asio::io_context io;
+    std::optional<store::VaultRead> read;
+    boost::asio::co_spawn(io, s.vault_reader(std::chrono::seconds(1)),
+                          [&](std::exception_ptr, store::VaultRead r) { read = std::move(r); });
+    io.run();
+    ASSERT_TRUE(read);
+    s.take_vault(std::move(*read));
+    EXPECT_FALSE(s.vault_available());
+    EXPECT_EQ(log.text(), "error tarvo::store: keychain: o serviço de segredos não respondeu em 1 s: deadline has "
+                          "elapsed; as senhas ficam só na memória nesta execução\n");
+    s.set_password("c1", "typed");
+    EXPECT_EQ(s.password("c1"), "typed");
+    // The reading thread is still blocked; the process ends regardless.
 }

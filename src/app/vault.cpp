@@ -1,0 +1,38 @@
+// The keychain vault, read without making the window wait: off the UI
+// thread, bounded in time, its end brought back through the bridge.
+#include <algorithm>
+
+#include "app/tarvo.h"
+#include "app/wall_tiles.h"
+#include "platform/bridge/bridge.h"
+#include "stream/runtime.h"
+
+namespace app {
+
+void Tarvo::load_vault(std::chrono::steady_clock::duration deadline) {
+    if (!store.vault_pending()) return;
+    vault_task = tarvo::bridge::spawn(
+        this, stream::RUNTIME->executor(), store.vault_reader(deadline),
+        [this](tarvo::async::Joined<store::VaultRead> end) {
+            if (end.is_completed()) settle_vault(std::move(end).value());
+            else settle_vault(store::unavailable_vault("keychain: " + tarvo::bridge::task_failure(end)));
+        });
+}
+
+void Tarvo::settle_vault(store::VaultRead read) {
+    if (!store.vault_pending()) return;
+    std::vector<std::string> waiting;
+    for (const store::Camera& c : store.cameras) {
+        if (waits_for_vault(c.id)) waiting.push_back(c.id);
+    }
+    store.take_vault(std::move(read));
+    restart_videos([&](std::string_view camera_id) { return std::ranges::find(waiting, camera_id) != waiting.end(); });
+}
+
+bool Tarvo::waits_for_vault(std::string_view camera_id) const {
+    if (!store.vault_pending()) return false;
+    const store::Camera* c = find_camera(store.cameras, camera_id);
+    return c && !c->user.empty();
+}
+
+}  // namespace app

@@ -1,0 +1,168 @@
+// The program's start when the session bus or the Secret Service does not
+// answer: the window shows all the same, and the vault is unavailable for the
+// run with one error.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/eventually.h"
+#include "support/peer_process.h"
+#include "support/x_server.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of the test's own, removed at its end.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "tarvo-start-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A Unix socket whose connections wait in its backlog, never answered: a
+// session bus that takes the connection and then hangs.
+class SilentSocket {
+public:
+    explicit SilentSocket(const fs::path& path) : path_(path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                     ::listen(fd_, 16) == 0;
+    }
+    ~SilentSocket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool listening() const { return listening_; }
+    std::string address() const { return "unix:path=" + path_.string(); }
+
+private:
+    fs::path path_;
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+// A session bus of the test's own on which the Secret Service never
+// answers: the bus starts it on demand from a service file whose program
+// only sleeps, and holds the calls to it while it waits for the name.
+class BusWithSilentSecrets {
+public:
+    explicit BusWithSilentSecrets(const fs::path& dir) {
+        fs::create_directories(dir / "services");
+        std::ofstream(dir / "services/org.freedesktop.secrets.service")
+            << "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sleep 120\n";
+        std::ofstream(dir / "bus.conf")
+            << "<busconfig>\n  <type>session</type>\n  <listen>unix:path=" << (dir / "bus").string()
+            << "</listen>\n  <servicedir>" << (dir / "services").string()
+            << "</servicedir>\n  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
+        auto started = tarvo::testing::PeerProcess::start(
+            {"/usr/bin/dbus-daemon", "--config-file=" + (dir / "bus.conf").string(), "--nofork", "--print-address"},
+            {},
+            [this](const std::string& line) {
+                std::lock_guard lock(mutex_);
+                if (address_.empty()) address_ = line;
+            },
+            [] {});
+        if (started) daemon_ = std::move(*started);
+    }
+    // The bus's address once it listens, else the empty text.
+    std::string address() {
+        tarvo::testing::eventually(
+            [&] {
+                std::lock_guard lock(mutex_);
+                return !address_.empty();
+            },
+            60s);
+        std::lock_guard lock(mutex_);
+        return address_;
+    }
+
+private:
+    std::unique_ptr<tarvo::testing::PeerProcess> daemon_;
+    std::mutex mutex_;
+    std::string address_;
+};
+
+// Whether the X server shows a window titled "Tarvo".
+bool window_shown() {
+    FILE* p = ::popen("xwininfo -name Tarvo 2>/dev/null", "r");
+    if (!p) return false;
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+    return out.find("Map State: IsViewable") != std::string::npos;
+}
+
+// The lines logged at error level, without their time stamps.
+std::vector<std::string> error_lines(const std::string& log) {
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        auto at = line.find(" error ");
+        if (at != std::string::npos) out.push_back(line.substr(at + 1));
+    }
+    return out;
+}
+
+// Starts the program on the bus at `address` with an empty HOME, waits for
+// its window and for one error, and checks that it is the only one.
+void starts_without_the_vault(const fs::path& home, const std::string& address, const std::string& error) {
+    tarvo::testing::use_private_x_server();
+    auto program = tarvo::testing::PeerProcess::start(
+        {TARVO_BINARY}, {"HOME=" + home.string(), "DBUS_SESSION_BUS_ADDRESS=" + address}, [](const std::string&) {},
+        [] {});
+    ASSERT_TRUE(program) << program.error().text();
+    EXPECT_TRUE(tarvo::testing::eventually(window_shown, 120s)) << (*program)->stderr_tail();
+    EXPECT_TRUE(tarvo::testing::eventually([&] { return !error_lines((*program)->stderr_tail()).empty(); }, 120s));
+    EXPECT_EQ(error_lines((*program)->stderr_tail()), std::vector<std::string>{error});
+}
+
+}  // namespace
+
+TEST(Start, SessionBusThatNeverAnswers) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "home");
+    SilentSocket bus(dir.path() / "bus");
+    ASSERT_TRUE(bus.listening());
+    starts_without_the_vault(dir.path() / "home", bus.address(),
+                             "error tarvo::store: keychain: o barramento de sessão não respondeu em 3 s; as senhas "
+                             "ficam só na memória nesta execução");
+}
+
+TEST(Start, SecretServiceThatNeverAnswers) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "home");
+    BusWithSilentSecrets bus(dir.path());
+    const std::string address = bus.address();
+    ASSERT_FALSE(address.empty());
+    starts_without_the_vault(dir.path() / "home", address,
+                             "error tarvo::store: keychain: o serviço de segredos não respondeu em 5 s: deadline has "
+                             "elapsed; as senhas ficam só na memória nesta execução");
+}
