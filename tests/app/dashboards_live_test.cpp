@@ -58,13 +58,17 @@ TEST_F(LiveWall, FourLiveTilesInViewAndEditMode) {
     for (const char* key : {"tile:t1:Sub", "tile:t2:Sub", "tile:t3:Sub", "tile:t4:Sub"})
         ASSERT_TRUE(playing(key)) << key;
     EXPECT_TRUE(wait_for([&] { return server->connections() == 4; }, 15000));
-    QTest::qWait(200);
-    const QImage live = save_screen(window, "wall-live");
-    // A bar of the test picture fills the middle of each tile.
-    for (const char* t : {"tile-t1", "tile-t2", "tile-t3", "tile-t4"}) {
-        const QColor c = live.pixelColor(centre(t) - QPoint(0, 40));
-        EXPECT_GT(std::max({c.red(), c.green(), c.blue()}), 120) << t << " " << c.name().toStdString();
-    }
+    // A bar of the test picture fills the middle of each tile once it is drawn.
+    const auto bars_drawn = [&] {
+        const QImage live = window->grabWindow();
+        for (const char* t : {"tile-t1", "tile-t2", "tile-t3", "tile-t4"}) {
+            const QColor c = live.pixelColor(centre(t) - QPoint(0, 40));
+            if (std::max({c.red(), c.green(), c.blue()}) <= 120) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(wait_for(bars_drawn, 15000));
+    save_screen(window, "wall-live");
 
     // Edit mode keeps every view and its session.
     video::VideoView* before = view("tile:t1:Sub");

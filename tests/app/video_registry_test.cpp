@@ -201,9 +201,7 @@ TEST_F(Registry, ReloadingATileReplacesItsViewsAndStreams) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, grid.data());
     EXPECT_NE(fresh->stream(), old_stream);
-    QTest::qWait(50);  // lets the deferred deletions run
-    EXPECT_FALSE(grid);
-    EXPECT_FALSE(max);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !grid && !max; }, 10000)) << "the old views go after this turn";
     EXPECT_TRUE(other);
 
     // An unknown tile: nothing happens, no redraw.

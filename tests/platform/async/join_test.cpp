@@ -110,8 +110,7 @@ TEST(JoinAll, AbortingTheCallerAbortsTheOperations) {
     auto j = join.wait_for(10s);
     ASSERT_TRUE(j.has_value());
     EXPECT_TRUE(j->is_aborted());
-    for (int i = 0; i < 1000 && unwound->load() < 3; ++i) std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(unwound->load(), 3);
+    EXPECT_TRUE(tarvo::testing::eventually([&] { return unwound->load() == 3; }, 30s)) << unwound->load();
 }
 
 TEST(JoinAll, AFailingOperationFailsTheWholeAndStopsTheRest) {
@@ -121,8 +120,7 @@ TEST(JoinAll, AFailingOperationFailsTheWholeAndStopsTheRest) {
     ASSERT_TRUE(j.has_value());
     ASSERT_TRUE(j->is_panicked());
     EXPECT_EQ(j->panic_message(), "bad state");
-    for (int i = 0; i < 1000 && unwound->load() < 2; ++i) std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(unwound->load(), 2);
+    EXPECT_TRUE(tarvo::testing::eventually([&] { return unwound->load() == 2; }, 30s)) << unwound->load();
 }
 
 TEST(JoinAll, AwaitableOperators) {

@@ -36,8 +36,10 @@ awaitable<int> answer_later(std::chrono::milliseconds d, int v) {
 }
 
 awaitable<void> sleep_then_mark(std::chrono::milliseconds d, std::shared_ptr<std::atomic<bool>> after,
-                                std::shared_ptr<std::atomic<bool>> unwound) {
+                                std::shared_ptr<std::atomic<bool>> unwound,
+                                std::shared_ptr<std::atomic<bool>> asleep = nullptr) {
     Unwound guard{unwound};
+    if (asleep) asleep->store(true);
     co_await tarvo::async::sleep_for(d);
     after->store(true);
 }
@@ -91,9 +93,9 @@ TEST(Task, JoinGivesTheValueOfACompletedTask) {
 
 TEST(Task, AbortEndsASleepingTaskAndJoinReportsIt) {
     Pool pool;
-    auto after = flag(), unwound = flag();
-    auto join = tarvo::async::spawn(pool.executor(), sleep_then_mark(1h, after, unwound));
-    std::this_thread::sleep_for(20ms);  // let it reach its sleep
+    auto after = flag(), unwound = flag(), asleep = flag();
+    auto join = tarvo::async::spawn(pool.executor(), sleep_then_mark(1h, after, unwound, asleep));
+    ASSERT_TRUE(eventually([&] { return asleep->load(); }, 30s));
     auto abort = join.abort_handle();
     std::thread([abort] { abort.abort(); }).join();  // from any thread
     auto j = join.wait_for(10s);

@@ -9,6 +9,7 @@
 
 #include "platform/async/pool.h"
 #include "platform/async/task.h"
+#include "support/eventually.h"
 
 using namespace std::chrono_literals;
 using tarvo::Error;
@@ -23,9 +24,12 @@ struct Unwound {
     ~Unwound() { flag->store(true); }
 };
 
-// Answers after `d` with `answer`; marks `unwound` when its frame goes.
-awaitable<Result<int>> op(std::chrono::milliseconds d, Result<int> answer, std::shared_ptr<std::atomic<bool>> unwound) {
+// Answers after `d` with `answer`; marks `unwound` when its frame goes and
+// `asleep`, when given, once it waits.
+awaitable<Result<int>> op(std::chrono::milliseconds d, Result<int> answer, std::shared_ptr<std::atomic<bool>> unwound,
+                          std::shared_ptr<std::atomic<bool>> asleep = nullptr) {
     Unwound guard{unwound};
+    if (asleep) asleep->store(true);
     co_await tarvo::async::sleep_for(d);
     co_return answer;
 }
@@ -125,11 +129,14 @@ TEST(WithTimeout, VoidAndPlainOperations) {
 TEST(WithTimeout, AbortingTheCallerEndsBothSides) {
     Pool pool;
     auto unwound = std::make_shared<std::atomic<bool>>(false);
-    auto body = [](std::shared_ptr<std::atomic<bool>> u) -> awaitable<Result<int>> {
-        co_return co_await tarvo::async::with_timeout(1h, op(1h, 1, u), "never");
+    auto asleep = std::make_shared<std::atomic<bool>>(false);
+    auto body = [](std::shared_ptr<std::atomic<bool>> u,
+                   std::shared_ptr<std::atomic<bool>> a) -> awaitable<Result<int>> {
+        co_return co_await tarvo::async::with_timeout(1h, op(1h, 1, u, a), "never");
     };
-    auto join = tarvo::async::spawn(pool.executor(), body(unwound));
-    std::this_thread::sleep_for(20ms);
+    auto join = tarvo::async::spawn(pool.executor(), body(unwound, asleep));
+    // An operation aborted before its first step would have nothing to unwind.
+    ASSERT_TRUE(tarvo::testing::eventually([&] { return asleep->load(); }, 30s));
     join.abort();
     auto j = join.wait_for(10s);
     ASSERT_TRUE(j.has_value());
