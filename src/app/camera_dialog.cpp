@@ -55,6 +55,4 @@ void Tarvo::dialog_event(const dialog::DialogEvent& event) {
     redraw();
 }
 
-void Tarvo::restart_watchers() {}
-
 }  // namespace app

@@ -3,8 +3,9 @@
 #include <system_error>
 
 #include "app/recents.h"
+#include "app/thumbnails.h"
 #include "platform/bridge/bridge.h"
-#include "store/data_dir.h"
+#include "stream/runtime.h"
 
 namespace app {
 
@@ -15,9 +16,16 @@ std::unique_ptr<Tarvo> Tarvo::create(tarvo::Result<void> session_bus) {
     return tarvo;
 }
 
-Tarvo::Tarvo(store::Store loaded, QObject* parent) : QObject(parent), store(std::move(loaded)) {
+Tarvo::Tarvo(store::Store loaded, QObject* parent)
+    : Tarvo(std::move(loaded), tarvo::async::unbounded_channel<events::Event>(), parent) {}
+
+Tarvo::Tarvo(store::Store loaded, EventChannel channel, QObject* parent)
+    : QObject(parent), store(std::move(loaded)), events_tx(std::move(channel.first)) {
+    redraw_soon_ = tarvo::bridge::waker(this, [this] { redraw(); });
+    events_task = tarvo::bridge::pump(this, stream::RUNTIME->executor(), std::move(channel.second),
+                                      [this](events::Event e) { receive_event(std::move(e)); });
     std::error_code ec;
-    std::filesystem::remove_all(store::data_dir() / "thumbs", ec);  // thumbnails never outlive a run
+    std::filesystem::remove_all(thumbs_folder(), ec);  // thumbnails never outlive a run
     page = store.dashboards.empty() ? Page::cameras() : Page::dashboards();
     events = events::load(max_events);
 
@@ -28,6 +36,9 @@ Tarvo::Tarvo(store::Store loaded, QObject* parent) : QObject(parent), store(std:
     wall_ = new WallState(this);
     wall_tiles_ = new WallTiles(this);
     picker_rows_ = new PickerRows(this);
+    event_list_ = new EventList(this);
+    restart_watchers();
+    if (page.kind == Page::Kind::Dashboards) refresh_thumbs();
     redraw();
 }
 
@@ -47,8 +58,10 @@ void Tarvo::open_page(Page target) {
     case Page::Kind::Events:
         unread = 0;
         break;
-    case Page::Kind::Cameras:
     case Page::Kind::Dashboards:
+        refresh_thumbs();
+        break;
+    case Page::Kind::Cameras:
         break;
     }
     if (!(target == page)) {
@@ -135,6 +148,9 @@ void Tarvo::redraw() {
     recents_->update(recent_items(store, page));
     cameras_->update(camera_rows(store.cameras));
     sync_dashboards();
+    // Rows are built only while the page shows them.
+    event_list_->update(page.kind == Page::Kind::Events ? event_rows(events, store.cameras)
+                                                         : std::vector<EventRow>{});
 
     Shown next;
     next.page = page;

@@ -29,6 +29,7 @@
 
 #include "app/camera_list.h"
 #include "app/dashboard_cards.h"
+#include "app/event_list.h"
 #include "app/page.h"
 #include "app/picker_rows.h"
 #include "app/placement/placement.h"
@@ -37,8 +38,10 @@
 #include "app/wall_state.h"
 #include "app/wall_tiles.h"
 #include "dialog/add_camera.h"
-#include "platform/bridge/ui_task.h"
 #include "events/event.h"
+#include "platform/async/channel.h"
+#include "platform/async/task.h"
+#include "platform/bridge/ui_task.h"
 #include "store/store.h"
 
 namespace app {
@@ -80,9 +83,11 @@ public:
     // with that error, and nothing asks the secret store.
     static std::unique_ptr<Tarvo> create(tarvo::Result<void> session_bus = {});
 
-    // Builds the view on an already loaded configuration: deletes the previous
-    // run's thumbnail folder, chooses the start page (dashboards when there
-    // is one, else cameras) and loads the newest events.
+    // Builds the view on an already loaded configuration: starts the event
+    // receiver, deletes the previous run's thumbnail folder, chooses the
+    // start page (dashboards when there is one, else cameras), loads the
+    // newest events, starts the event watchers and, on the dashboards page,
+    // refreshes the thumbnails.
     explicit Tarvo(store::Store store, QObject* parent = nullptr);
     ~Tarvo() override;
 
@@ -111,10 +116,6 @@ public:
     // Drops the dialog and the subscription to its events.
     Q_INVOKABLE void close_dialog();
     dialog::AddCamera* dialog_view() const { return dialog_.get(); }
-
-    // Rebuilds the event watchers from the current cameras. The watchers are
-    // not part of the program yet: this does nothing so far.
-    void restart_watchers();
 
     // Leaves edit mode; a blank name of the shown dashboard becomes "Dashboard".
     Q_INVOKABLE void finish_edit();
@@ -327,6 +328,57 @@ private:
 public:
     // ---- end of live video views
 
+    // ---- Device events, event watchers and thumbnails (device_work.cpp).
+    // Events reach the root view through one unbounded channel: every
+    // watcher and per-event task sends on a copy of `events_tx`, and the
+    // receiver (`events_task`, a bridge pump) puts each at the head of
+    // `events` on the UI thread, keeps the newest max_events and counts it
+    // as unread unless the events page shows.
+    //
+    // QML: `Repeater { model: tarvo.eventList }` with the roles of
+    // event_list.h, at most max_event_rows rows, filled while the events
+    // page shows.
+    Q_PROPERTY(app::EventList* eventList READ event_list_model CONSTANT)
+
+public:
+    // Aborts every running watcher and starts one per device (host and HTTP
+    // port, ascending: host byte by byte, then port) among the cameras
+    // without a custom RTSP address, with the user and password of the
+    // device's first camera in stored order and the channels of all its
+    // cameras. Call after any change of the cameras that has been saved.
+    void restart_watchers();
+
+    // Asks every camera without a custom RTSP address for a snapshot, all at
+    // once on the network runtime, then writes each JPEG as the camera's new
+    // file in the thumbnail folder (deleting the one it replaces) and
+    // redraws. A newer refresh replaces an older one, whose results are
+    // then never applied. Called on every visit of the dashboards page.
+    void refresh_thumbs();
+    // A refresh has not been applied yet.
+    bool thumbs_pending() const { return thumbs_task.pending(); }
+
+    // A copy of the sending side of the event channel.
+    tarvo::async::Sender<events::Event> event_sender() const { return events_tx; }
+    // The watchers running now, one per device.
+    std::size_t watcher_count() const { return watchers.size(); }
+
+    EventList* event_list_model() const { return event_list_; }
+
+private:
+    // The receiver's step for one event.
+    void receive_event(events::Event e);
+
+    tarvo::async::Sender<events::Event> events_tx;
+    tarvo::bridge::UiTask events_task;
+    std::vector<tarvo::async::AbortOnDrop> watchers;  // dropping one aborts its watcher
+    tarvo::bridge::UiTask thumbs_task;
+    // Asks for one redraw after the events that arrived together.
+    std::function<void()> redraw_soon_;
+    EventList* event_list_;
+
+public:
+    // ---- end of device events
+
 signals:
     // A redraw: every model and property is up to the state.
     void changed();
@@ -340,6 +392,9 @@ signals:
     void dialogChanged();
 
 private:
+    using EventChannel = std::pair<tarvo::async::Sender<events::Event>, tarvo::async::Receiver<events::Event>>;
+    Tarvo(store::Store store, EventChannel channel, QObject* parent);
+
     // go() without the redraw.
     void open_page(Page target);
 

@@ -152,6 +152,7 @@ std::vector<std::string> Tarvo::video_keys() const { return videos_.keys(); }
 void Tarvo::remove_camera(const QString& camera_id) {
     store.remove_camera(camera_id.toStdString());
     store.save();
+    restart_watchers();
     redraw();
 }
 

@@ -1,0 +1,41 @@
+// The root view's device work: the event receiver, the event watchers and
+// the thumbnail refresh.
+
+#include "app/tarvo.h"
+#include "app/thumbnails.h"
+#include "app/watch_plan.h"
+#include "events/watcher.h"
+#include "platform/bridge/bridge.h"
+#include "platform/log.h"
+#include "stream/runtime.h"
+
+namespace app {
+
+void Tarvo::receive_event(events::Event e) {
+    events.insert(events.begin(), std::move(e));
+    if (events.size() > max_events) events.resize(max_events);
+    if (page.kind != Page::Kind::Events) ++unread;
+    redraw_soon_();
+}
+
+void Tarvo::restart_watchers() {
+    watchers.clear();
+    for (WatchedDevice& d : watch_plan(store))
+        watchers.emplace_back(events::spawn(std::move(d.device), std::move(d.channels), events_tx));
+}
+
+void Tarvo::refresh_thumbs() {
+    thumbs_task = tarvo::bridge::spawn(
+        this, stream::RUNTIME->executor(), fetch_thumbs(thumb_requests(store)),
+        [this](tarvo::async::Joined<ThumbResults> end) {
+            if (!end.is_completed()) {
+                // The old thumbnails stay; the program goes on.
+                tarvo::log::logger("tarvo::app")->error("miniaturas: {}", tarvo::bridge::task_failure(end));
+                return;
+            }
+            apply_thumbs(thumbs, thumbs_folder(), std::move(end).value());
+            redraw();
+        });
+}
+
+}  // namespace app

@@ -1,0 +1,342 @@
+// The root view's device work that needs no window: which watchers the
+// configuration asks for, the events page's time text and the thumbnail
+// files a refresh leaves.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/event_time.h"
+#include "app/thumbnails.h"
+#include "app/watch_plan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+store::Camera cam(std::string id, std::string host, std::uint16_t http_port, std::uint32_t channel,
+                  std::optional<std::string> custom_url = std::nullopt) {
+    return {id, "name " + id, std::move(host), 554, http_port, "user-" + id, channel, std::move(custom_url)};
+}
+
+TEST(WatchPlan, OneWatcherPerDeviceInOrderWithTheFirstCamerasCredentials) {
+    store::Store s;
+    s.cameras = {cam("a", "10.0.0.2", 80, 2),       cam("b", "10.0.0.10", 80, 1), cam("c", "10.0.0.2", 80, 1),
+                 cam("d", "10.0.0.2", 8080, 1),     cam("e", "10.0.0.1", 80, 1, "rtsp://x/y"),
+                 cam("f", "10.0.0.1", 80, 3, ""),   cam("g", "10.0.0.2", 80, 5, "rtsp://x/z"),
+                 cam("h", "10.0.0", 80, 1)};
+    s.vault = {{"a", "pass-a"}, {"c", "pass-c"}, {"f", "pass-f"}};
+    auto plan = app::watch_plan(s);
+    ASSERT_EQ(plan.size(), 5u);
+    // Host byte by byte (a prefix first, "10.0.0.10" before "10.0.0.2"), then port numerically.
+    EXPECT_EQ(plan[0].device, (dahua::Device{"10.0.0", "user-h", "", 80}));
+    EXPECT_EQ(plan[1].device, (dahua::Device{"10.0.0.1", "user-f", "pass-f", 80}));  // e has a custom URL
+    EXPECT_EQ(plan[1].channels, (events::Channels{{3, "f"}}));
+    EXPECT_EQ(plan[2].device, (dahua::Device{"10.0.0.10", "user-b", "", 80}));
+    EXPECT_EQ(plan[3].device, (dahua::Device{"10.0.0.2", "user-a", "pass-a", 80}));  // the first stored camera's
+    EXPECT_EQ(plan[3].channels, (events::Channels{{2, "a"}, {1, "c"}}));
+    EXPECT_EQ(plan[4].device, (dahua::Device{"10.0.0.2", "user-d", "", 8080}));
+    EXPECT_TRUE(app::watch_plan(store::Store{}).empty());
+}
+
+TEST(EventTime, LocalTimeWithoutYearAndNothingBeyondTheCalendar) {
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    ::setenv("TZ", "UTC", 1);
+    EXPECT_EQ(app::event_time_text(0), "01/01 00:00:00");
+    EXPECT_EQ(app::event_time_text(1700000000), "14/11 22:13:20");
+    ::setenv("TZ", "America/Sao_Paulo", 1);
+    EXPECT_EQ(app::event_time_text(0), "31/12 21:00:00");
+    EXPECT_EQ(app::event_time_text(1700000000), "14/11 19:13:20");
+    EXPECT_EQ(app::event_time_text(UINT64_MAX), "");
+    if (old) ::setenv("TZ", saved.c_str(), 1);
+    else ::unsetenv("TZ");
+}
+
+TEST(Thumbnails, EachJpegReplacesItsCamerasFileAndTheRestKeepTheirs) {
+    fs::path folder = fs::temp_directory_path() / ("tarvo-thumbs-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    std::vector<std::uint8_t> jpeg{0xff, 0xd8, 0xff, 0xe0, 1, 2, 3};
+    std::vector<std::uint8_t> html{'<', 'h', 't', 'm', 'l', '>'};
+    std::map<std::string, fs::path> thumbs;
+
+    app::apply_thumbs(thumbs, folder, {{"a", jpeg}, {"b", html}, {"c", std::nullopt}, {"d", std::vector<std::uint8_t>{0xff}}});
+    ASSERT_EQ(thumbs.size(), 1u);
+    auto first = thumbs.at("a");
+    EXPECT_EQ(first.parent_path(), folder);
+    EXPECT_TRUE(first.filename().string().starts_with("a-"));
+    EXPECT_EQ(first.extension(), ".jpg");
+
+    // Three refreshes leave one file for the camera; a failure keeps the last.
+    app::apply_thumbs(thumbs, folder, {{"a", jpeg}});
+    app::apply_thumbs(thumbs, folder, {{"a", jpeg}, {"../escape", jpeg}});
+    auto third = thumbs.at("a");
+    app::apply_thumbs(thumbs, folder, {{"a", std::nullopt}, {"a", html}});
+    EXPECT_EQ(thumbs.at("a"), third);
+    EXPECT_FALSE(thumbs.contains("../escape"));
+    std::vector<fs::path> files;
+    for (const auto& f : fs::directory_iterator(folder)) files.push_back(f.path());
+    EXPECT_EQ(files, std::vector<fs::path>{third});
+    std::ifstream in(third, std::ios::binary);
+    std::vector<std::uint8_t> back((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(back, jpeg);
+
+    // With nothing to apply the folder is still made.
+    fs::remove_all(folder);
+    app::apply_thumbs(thumbs, folder, {});
+    EXPECT_TRUE(fs::is_directory(folder));
+    fs::remove_all(folder);
+}
+
+}  // namespace
+
+// ---- The root view's side: event rows, the receiver, watchers and thumbnails.
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "app/event_list.h"
+#include "app/tarvo.h"
+#include "app_fixture.h"
+#include "support/device_sim.h"
+#include "ui_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using app::Page;
+using tarvo::testing::DeviceSim;
+
+events::Event event(std::string id, std::string camera_id, std::string code = "VideoMotion", bool thumb = false,
+                    std::uint64_t ts = 0) {
+    return {std::move(id), ts, std::move(camera_id), std::move(code), thumb};
+}
+
+QString role(const QAbstractItemModel* m, int row, const char* name) {
+    return m->data(m->index(row, 0), m->roleNames().key(name, -1)).toString();
+}
+
+TEST(EventRows, NameLabelTimeAndSnapshotOfEachRow) {
+    tarvo_test::TempHome home;
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    ::setenv("TZ", "America/Sao_Paulo", 1);
+    std::vector<store::Camera> cameras = {tarvo_test::camera("c1", "Portão"), tarvo_test::camera("c2", "Garagem"),
+                                          tarvo_test::camera("c1", "Segunda com o mesmo id")};
+    auto rows = app::event_rows({event("e3", "c1", "SmartMotionHuman", true), event("e2", "gone", "Custom"),
+                                 event("../x", "c2", "VideoMotion", true), event("e1", "c2", "VideoMotion", false, 1700000000)},
+                                cameras);
+    if (old) ::setenv("TZ", saved.c_str(), 1);
+    else ::unsetenv("TZ");
+    ASSERT_EQ(rows.size(), 4u);
+    struct Want {
+        const char *id, *label, *camera_id, *name, *time;
+        bool thumb;
+    };
+    const Want want[] = {{"e3", "Pessoa", "c1", "Portão", "31/12 21:00:00", true},
+                         {"e2", "Custom", "gone", "Câmera removida", "31/12 21:00:00", false},
+                         // An id that could leave the snapshot folder has no snapshot to show.
+                         {"../x", "Movimento", "c2", "Garagem", "31/12 21:00:00", false},
+                         {"e1", "Movimento", "c2", "Garagem", "14/11 19:13:20", false}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(want[i].id);
+        EXPECT_EQ(rows[i].id, want[i].id);
+        EXPECT_EQ(rows[i].label, want[i].label);
+        EXPECT_EQ(rows[i].camera_id, want[i].camera_id);
+        EXPECT_EQ(rows[i].camera_name, want[i].name);
+        EXPECT_EQ(rows[i].time, want[i].time);
+        EXPECT_EQ(!rows[i].thumb.isEmpty(), want[i].thumb);
+    }
+    const auto e3 = events::Event{"e3", 0, "c1", "x", true};
+    EXPECT_EQ(rows[0].thumb, QUrl::fromLocalFile(QString::fromStdString(e3.thumb_path()->string())).toString());
+
+    std::vector<events::Event> many;
+    for (int i = 0; i < 500; ++i) many.push_back(event("e" + std::to_string(499 - i), "c1"));
+    rows = app::event_rows(many, cameras);
+    ASSERT_EQ(rows.size(), app::max_event_rows);
+    EXPECT_EQ(rows.front().id, "e499");
+    EXPECT_EQ(rows.back().id, "e200");
+}
+
+class RootEvents : public ::testing::Test {
+protected:
+    void open(store::Store s) {
+        tarvo_test::qt_app();
+        tarvo = std::make_unique<app::Tarvo>(std::move(s));
+        tester = std::make_unique<QAbstractItemModelTester>(tarvo->event_list_model(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+    void TearDown() override {
+        tester.reset();
+        tarvo.reset();
+    }
+    void send(int first, int n) {
+        auto tx = tarvo->event_sender();
+        for (int i = first; i < first + n; ++i) ASSERT_TRUE(tx.send(event("e" + std::to_string(i), "c1")));
+    }
+    bool has_newest(const std::string& id, std::size_t size) {
+        return tarvo_test::wait_for([&] {
+            return tarvo->events.size() == size && tarvo->events.front().id == id;
+        });
+    }
+
+    tarvo_test::TempHome home;
+    std::unique_ptr<app::Tarvo> tarvo;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(RootEvents, TheReceiverKeepsTheNewest500AndCountsWhatArrivesOffTheEventsPage) {
+    // Events of the log come first; received ones go before them.
+    for (int i = 0; i < 3; ++i) events::append(event("old" + std::to_string(i), "c1"));
+    open(store::Store{});
+    ASSERT_EQ(tarvo->events.size(), 3u);
+    QSignalSpy unread(tarvo.get(), &app::Tarvo::unreadChanged);
+
+    send(0, 501);
+    ASSERT_TRUE(has_newest("e500", 500));
+    EXPECT_EQ(tarvo->events.back().id, "e1");
+    EXPECT_EQ(tarvo->unread, 501u);
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->unread_text() == "501"; }));
+    EXPECT_EQ(tarvo->event_list_model()->rowCount(), 0);  // built only while the page shows
+
+    tarvo->go(Page::events());
+    EXPECT_EQ(tarvo->unread, 0u);
+    EXPECT_EQ(tarvo->unread_text(), "0");
+    auto* m = tarvo->event_list_model();
+    ASSERT_EQ(m->rowCount(), 300);
+    EXPECT_EQ(role(m, 0, "eventId"), "e500");
+    EXPECT_EQ(role(m, 299, "eventId"), "e201");
+    EXPECT_EQ(role(m, 0, "cameraName"), "Câmera removida");
+
+    // On the events page: a row comes in at the top, the oldest shown one
+    // goes, nothing is reset and nothing counts as unread.
+    QSignalSpy inserted(m, &QAbstractItemModel::rowsInserted), removed(m, &QAbstractItemModel::rowsRemoved),
+        reset(m, &QAbstractItemModel::modelReset);
+    unread.clear();
+    send(501, 1);
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return role(m, 0, "eventId") == "e501"; }));
+    EXPECT_EQ(m->rowCount(), 300);
+    EXPECT_EQ(role(m, 299, "eventId"), "e202");
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(tarvo->unread, 0u);
+    EXPECT_EQ(unread.count(), 0);
+
+    // Leaving the page empties the list; going back there resets the count again.
+    tarvo->go(Page::cameras());
+    EXPECT_EQ(m->rowCount(), 0);
+    send(502, 2);
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->unread_text() == "2"; }));
+    tarvo->go(Page::events());
+    EXPECT_EQ(tarvo->unread_text(), "0");
+}
+
+// A camera of the device peer, whose HTTP port it is.
+store::Camera device_camera(const DeviceSim& sim, std::string id, std::string user, std::uint32_t channel) {
+    store::Camera c = tarvo_test::camera(std::move(id), "Câmera " + std::to_string(channel), "127.0.0.1", channel);
+    c.http_port = sim.port();
+    c.user = std::move(user);
+    return c;
+}
+
+std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(folder, ec)) out.push_back(f.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class RootDevices : public RootEvents {
+protected:
+    void SetUp() override {
+        auto s = DeviceSim::start({.auth = "digest", .password = "s3cret", .heartbeat = 0.5});
+        ASSERT_TRUE(s) << s.error().text();
+        sim = std::move(*s);
+    }
+    // Two cameras of the peer (the first one's credentials are right, the
+    // second's are not), one with a custom address.
+    store::Store two_of_the_peer() {
+        store::Store s;
+        s.cameras = {device_camera(*sim, "a", "admin", 2), device_camera(*sim, "b", "other", 1),
+                     tarvo_test::camera("x", "Outra")};
+        s = tarvo_test::saved_and_loaded(std::move(s));
+        s.set_password("a", "s3cret");
+        s.set_password("b", "wrong");
+        return s;
+    }
+    std::unique_ptr<DeviceSim> sim;
+};
+
+TEST_F(RootDevices, OneWatcherPerDeviceDeliversItsCamerasEventsUntilTheCamerasAreDeleted) {
+    ASSERT_NO_FATAL_FAILURE(open(two_of_the_peer()));
+    EXPECT_EQ(tarvo->watcher_count(), 1u);
+    ASSERT_TRUE(sim->wait_open_streams(1, 15s));
+    for (const auto& r : sim->requests()) EXPECT_NE(r.auth, "wrong") << r.path;  // the first camera's password
+
+    sim->event("Code=VideoMotion;action=Start;index=0");  // channel 1: camera b
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return !tarvo->events.empty(); }, 15000));
+    EXPECT_EQ(tarvo->events.front().camera_id, "b");
+    EXPECT_TRUE(tarvo->events.front().thumb);
+    EXPECT_EQ(tarvo->unread, 1u);
+
+    // Deleting one camera restarts the watcher for the other; deleting the
+    // last leaves none, and the device's stream is closed.
+    const int opened = sim->streams_opened();
+    tarvo->remove_camera("b");
+    EXPECT_EQ(tarvo->watcher_count(), 1u);
+    ASSERT_TRUE(sim->wait_streams_opened(opened + 1, 15s));
+    tarvo->remove_camera("a");
+    EXPECT_EQ(tarvo->watcher_count(), 0u);
+    ASSERT_TRUE(sim->wait_open_streams(0, 15s));
+}
+
+TEST_F(RootDevices, ThumbnailsAreFetchedOnEveryVisitOfTheDashboardsAndReplaceTheirFiles) {
+    const std::filesystem::path folder = std::filesystem::path(home.data_dir()) / "thumbs";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "a-lastrun00000.jpg") << "old";
+
+    store::Store s = two_of_the_peer();
+    store::Dashboard d = tarvo_test::dashboard("d1", "Casa");
+    d.tiles = {tarvo_test::tile("t1", "a", {0, 0, 6, 6}), tarvo_test::tile("t2", "x", {6, 0, 6, 6})};
+    s.dashboards = {d};
+    ASSERT_NO_FATAL_FAILURE(open(std::move(s)));
+    EXPECT_EQ(tarvo->page, Page::dashboards());
+    // The last run's thumbnails are gone; the start page's refresh brings
+    // camera a's (b's password is refused, x has its own address).
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->thumbs.size() == 1; }, 15000));
+    const auto first = tarvo->thumbs.at("a");
+    EXPECT_EQ(files_in(folder), std::vector{first});
+    auto tiles = tarvo->dashboards_model()->rows().at(0).tiles;
+    EXPECT_EQ(tiles.at(0).toMap().value("thumb").toString(),
+              QUrl::fromLocalFile(QString::fromStdString(first.string())).toString());
+    EXPECT_EQ(tiles.at(1).toMap().value("thumb").toString(), "");
+
+    auto snapshots = [&] {
+        int n = 0;
+        for (const auto& r : sim->requests()) n += r.path == "/cgi-bin/snapshot.cgi?channel=2" && r.auth == "digest";
+        return n;
+    };
+    EXPECT_EQ(snapshots(), 1);
+    // Two more visits: each asks again; one file is left for the camera.
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->thumbs.at("a") != first; }, 15000));
+    const auto second = tarvo->thumbs.at("a");
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->thumbs.at("a") != second; }, 15000));
+    EXPECT_EQ(snapshots(), 3);
+    EXPECT_EQ(files_in(folder), std::vector{tarvo->thumbs.at("a")});
+
+    // A page that is no picture keeps the camera's thumbnail.
+    const auto third = tarvo->thumbs.at("a");
+    sim->snapshot_mode("html");
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return snapshots() == 4; }, 15000));
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return !tarvo->thumbs_pending(); }, 15000));
+    EXPECT_EQ(tarvo->thumbs.at("a"), third);
+    EXPECT_EQ(files_in(folder), std::vector{third});
+}
+
+}  // namespace
