@@ -63,6 +63,7 @@ Item {
                         clip: true
 
                         Image {
+                            objectName: "dmini-picture"
                             anchors.fill: parent
                             visible: modelData.thumb !== ""
                             source: modelData.thumb

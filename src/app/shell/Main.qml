@@ -5,6 +5,7 @@ import Tarvo.Cameras
 import Tarvo.Components
 import Tarvo.Dashboard
 import Tarvo.Dialog
+import Tarvo.Events
 import Tarvo.Root
 import Tarvo.Theme
 
@@ -124,7 +125,7 @@ Window {
     Component { id: dashboardPage; DashboardPage { tarvo: window.tarvo } }
     Component {
         id: eventsPage
-        PlaceholderPage { objectName: "page-events"; tarvo: window.tarvo; title: "Eventos" }
+        EventsPage { tarvo: window.tarvo }
     }
 
     Connections {

@@ -45,6 +45,7 @@ Rectangle {
             color: Theme.failure
             Text {
                 id: badgeText
+                objectName: item.objectName + "-badge-text"
                 anchors.centerIn: parent
                 text: item.badge
                 color: Theme.white

@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Layouts
+import Tarvo.Components
+import Tarvo.Theme
+
+// One row of the events page: the snapshot (or a bell), the event's label
+// and camera, and its local time on the right.
+Rectangle {
+    id: row
+    required property string eventId
+    required property string label
+    required property string cameraId
+    required property string cameraName
+    required property string time
+    required property string thumb
+    signal clicked()
+
+    objectName: "ev-" + eventId
+    implicitHeight: content.implicitHeight + Theme.rem
+    radius: 0.5 * Theme.rem
+    color: mouse.containsMouse ? Theme.panel : "transparent"
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 0.5 * Theme.rem
+        spacing: Theme.rem
+
+        Rectangle {
+            objectName: "ev-thumb"
+            Layout.preferredWidth: 160
+            Layout.preferredHeight: 90
+            Layout.minimumWidth: 160
+            radius: 0.375 * Theme.rem
+            color: "transparent"
+            clip: true
+
+            Image {
+                objectName: "ev-picture"
+                anchors.fill: parent
+                visible: row.thumb !== ""
+                source: row.thumb
+                fillMode: Image.PreserveAspectCrop
+                sourceSize: Qt.size(320, 180)
+                asynchronous: true
+            }
+            RoundedFrame {
+                anchors.fill: parent
+                visible: row.thumb !== ""
+                radius: 0.375 * Theme.rem
+                outside: row.color.a > 0 ? row.color : Theme.windowBg
+            }
+            Icon {
+                objectName: "ev-bell"
+                anchors.centerIn: parent
+                visible: row.thumb === ""
+                name: "bell"
+                color: Theme.muted
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0.25 * Theme.rem
+
+            Text {
+                objectName: "ev-label"
+                Layout.fillWidth: true
+                text: row.label
+                color: Theme.text
+                elide: Text.ElideRight
+                font.family: Theme.fontFamily
+                font.pixelSize: 0.875 * Theme.rem
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "ev-camera"
+                Layout.fillWidth: true
+                text: row.cameraName
+                color: Theme.muted
+                elide: Text.ElideRight
+                font.family: Theme.fontFamily
+                font.pixelSize: 0.875 * Theme.rem
+            }
+        }
+
+        Text {
+            objectName: "ev-time"
+            text: row.time
+            color: Theme.muted
+            font.family: Theme.fontFamily
+            font.pixelSize: 0.875 * Theme.rem
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.clicked()
+    }
+}

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarvo.Components
+import Tarvo.Root
+import Tarvo.Theme
+
+// The events page: the header "Eventos", then the newest events (at most
+// 300 rows, newest first) or, when there are none, the empty state. A click
+// on a row opens its camera's page.
+ColumnLayout {
+    id: page
+    required property RootView tarvo
+    objectName: "page-events"
+    spacing: 0
+
+    PageHeader {
+        Layout.fillWidth: true
+        tarvo: page.tarvo
+        title: "Eventos"
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumHeight: 0
+
+        Loader {
+            anchors.fill: parent
+            active: page.tarvo.eventList.count > 0
+            // Only the rows in view (and a little around) are made; the
+            // model holds the newest 300.
+            sourceComponent: ListView {
+                id: list
+                objectName: "events"
+                clip: true
+                leftMargin: Theme.rem
+                rightMargin: Theme.rem
+                bottomMargin: Theme.rem
+                spacing: 0.25 * Theme.rem
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                model: page.tarvo.eventList
+                delegate: EventRow {
+                    width: list.width - list.leftMargin - list.rightMargin
+                    onClicked: page.tarvo.go(RootView.Camera, cameraId)
+                }
+            }
+        }
+
+        Loader {
+            anchors.fill: parent
+            active: page.tarvo.eventList.count === 0
+            sourceComponent: Item {
+                objectName: "events-empty"
+
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 0.5 * Theme.rem
+
+                    Icon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: "bell"
+                        size: 1.5 * Theme.rem
+                        color: Theme.muted
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Nenhum evento ainda"
+                        color: Theme.muted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.rem
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Movimento e detecções das câmeras Intelbras aparecem aqui."
+                        color: Theme.muted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 0.75 * Theme.rem
+                    }
+                }
+            }
+        }
+    }
+}
