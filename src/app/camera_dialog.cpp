@@ -15,6 +15,9 @@ void Tarvo::open_dialog(const QString& camera_id) {
         const std::string id = camera_id.toStdString();
         if (const store::Camera* c = find_camera(store.cameras, id)) camera = *c;
         password = store.password(id);
+        dialog_password_.emplace(id, *password);
+    } else {
+        dialog_password_.reset();
     }
     // The old dialog's events no longer reach us, whatever it still does.
     if (dialog_) disconnect(dialog_sub_);
@@ -37,7 +40,9 @@ void Tarvo::close_dialog() {
 void Tarvo::dialog_event(const dialog::DialogEvent& event) {
     if (event.kind == dialog::DialogEvent::Kind::Close) return close_dialog();
     for (const auto& [camera, password] : event.cameras) {
-        store.set_password(camera.id, password);
+        const bool unchanged = dialog_password_ && dialog_password_->first == camera.id &&
+                               dialog_password_->second == password;
+        if (!unchanged) store.set_password(camera.id, password);
         auto same = std::find_if(store.cameras.begin(), store.cameras.end(),
                                  [&](const store::Camera& c) { return c.id == camera.id; });
         if (same != store.cameras.end())

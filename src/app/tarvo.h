@@ -424,6 +424,11 @@ private:
     };
     std::unique_ptr<dialog::AddCamera, DeleteLater> dialog_;
     QMetaObject::Connection dialog_sub_;
+    // The camera an edit dialog was opened for and the password it was given:
+    // a save that leaves that password as it was does not store it again, so
+    // an edit begun while the vault was still being read cannot write the
+    // empty text it was shown over the stored password.
+    std::optional<std::pair<std::string, std::string>> dialog_password_;
 };
 
 }  // namespace app

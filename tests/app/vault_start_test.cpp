@@ -8,6 +8,8 @@
 
 #include "app/shell/ui.h"
 #include "app_fixture.h"
+#include "dialog/add_camera.h"
+#include "dialog/event.h"
 #include "store/fake_keychain.h"
 #include "store/temp_home.h"
 #include "support/eventually.h"
@@ -63,6 +65,26 @@ TEST_F(VaultAtStart, WindowComesFirstAndThePasswordsFollow) {
     ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
     EXPECT_TRUE(tarvo->store.vault_available());
     EXPECT_EQ(tarvo->store.password("c1"), "segredo");
+}
+
+TEST_F(VaultAtStart, AnEditSavedBeforeTheVaultAnswersKeepsTheStoredPassword) {
+    keys->items[{"app.tarvo", "cameras"}] = R"({"c1":"segredo"})";
+    store::Store s;
+    s.cameras = {camera("c1", "Portão")};
+    ASSERT_NO_FATAL_FAILURE(start(s, 120s));
+    ASSERT_TRUE(tarvo->store.vault_pending());
+
+    // The edit dialog was shown the empty text; the user renames and saves.
+    tarvo->open_dialog("c1");
+    store::Camera renamed = tarvo->store.cameras.at(0);
+    renamed.name = "Portão 2";
+    ASSERT_NE(tarvo->dialog_view(), nullptr);
+    emit tarvo->dialog_view()->dialog_event(dialog::DialogEvent::saved({{renamed, ""}}, true));
+
+    open_gate();
+    ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
+    EXPECT_EQ(tarvo->store.password("c1"), "segredo");
+    EXPECT_EQ(tarvo->store.cameras.at(0).name, "Portão 2");
 }
 
 TEST_F(VaultAtStart, SecretStoreNotAnsweringInTimeIsUnavailableForTheRun) {
