@@ -37,8 +37,12 @@ Tarvo::Tarvo(store::Store loaded, EventChannel channel, QObject* parent)
     wall_tiles_ = new WallTiles(this);
     picker_rows_ = new PickerRows(this);
     event_list_ = new EventList(this);
-    restart_watchers();
-    if (page.kind == Page::Kind::Dashboards) refresh_thumbs();
+    // Watchers and thumbnails ask the devices with the cameras' passwords:
+    // while the vault is still being read they start once it has settled.
+    if (!store.vault_pending()) {
+        restart_watchers();
+        if (page.kind == Page::Kind::Dashboards) refresh_thumbs();
+    }
     redraw();
 }
 

@@ -27,6 +27,9 @@ void Tarvo::settle_vault(store::VaultRead read) {
     }
     store.take_vault(std::move(read));
     restart_videos([&](std::string_view camera_id) { return std::ranges::find(waiting, camera_id) != waiting.end(); });
+    // Held back until now (see the constructor): with the passwords known.
+    restart_watchers();
+    if (page.kind == Page::Kind::Dashboards) refresh_thumbs();
 }
 
 bool Tarvo::waits_for_vault(std::string_view camera_id) const {

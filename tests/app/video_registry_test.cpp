@@ -204,9 +204,11 @@ TEST_F(Registry, ReloadingATileReplacesItsViewsAndStreams) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !grid && !max; }, 10000)) << "the old views go after this turn";
     EXPECT_TRUE(other);
 
-    // An unknown tile: nothing happens, no redraw.
+    // An unknown tile: nothing happens, no redraw. (The turns above may have
+    // brought other redraws, of events or the vault; count from here.)
+    const int before = redraws;
     tarvo->refresh_tile("nope");
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(redraws, before);
 }
 
 }  // namespace
