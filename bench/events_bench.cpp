@@ -53,9 +53,7 @@ Options parse(int argc, char** argv) {
         if (a == "--seconds") o.seconds = std::atof(next().c_str());
         else if (a == "--rate") o.rate = std::atof(next().c_str());
         else if (a == "--devices") {
-            o.devices.clear();
-            std::stringstream ss(next());
-            for (std::string n; std::getline(ss, n, ',');) o.devices.push_back(std::atoi(n.c_str()));
+            o.devices = bench::int_list(next());
         } else {
             std::fprintf(stderr, "usage: events_bench [--seconds S] [--devices 8,32] [--rate 10]\n");
             std::exit(2);
@@ -64,11 +62,7 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-double cpu_ms(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
+using bench::cpu_ms;
 
 std::int64_t monotonic_ns() {
     timespec ts{};

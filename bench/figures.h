@@ -2,9 +2,13 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -29,6 +33,21 @@ inline double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Milliseconds of CPU time on `clock` (a thread's or the process's clock).
+inline double cpu_ms(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The numbers of a comma-separated option value such as "4,16".
+inline std::vector<int> int_list(const std::string& text) {
+    std::vector<int> out;
+    std::stringstream ss(text);
+    for (std::string n; std::getline(ss, n, ',');) out.push_back(std::atoi(n.c_str()));
+    return out;
 }
 
 }  // namespace bench

@@ -62,9 +62,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--no-wall") o.wall = false;
         else if (a == "--opens") o.opens = std::atoi(next().c_str());
         else if (a == "--counts") {
-            o.counts.clear();
-            std::stringstream ss(next());
-            for (std::string n; std::getline(ss, n, ',');) o.counts.push_back(std::atoi(n.c_str()));
+            o.counts = bench::int_list(next());
         } else {
             std::fprintf(stderr, "usage: ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall] [--opens K]\n");
             std::exit(2);
@@ -73,11 +71,7 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-double cpu_ms(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
+using bench::cpu_ms;
 
 // The UI thread's CPU clock, readable from any thread.
 clockid_t ui_thread_clock() {
