@@ -2,9 +2,7 @@
 """RTSP test peer: GStreamer's RTSP server serving a test pattern.
 
 Listens on 127.0.0.1 or the given loopback address (the given port, or a free one) under the mount
-"/cam/realmonitor", which matches any query string. Every query string gets the
-same picture from one shared pipeline, so a client opening sixteen channels
-at once starts one encoder, not sixteen. Prints "READY <port>"
+"/cam/realmonitor", which matches any query string. Prints "READY <port>"
 once listening, then "CONNECT" and "DISCONNECT" for every client connection
 that opens and closes, so a test can count live connections. Exits on
 SIGTERM, SIGINT or when its standard input is closed (its parent is gone).
@@ -89,13 +87,6 @@ def parse_args():
     return args
 
 
-class OneMediaFactory(GstRtspServer.RTSPMediaFactory):
-    """Serves every URL under its mount from one media: the key ignores the query."""
-
-    def do_gen_key(self, _url):
-        return "/cam/realmonitor"
-
-
 def set_up_auth(server, factory, args):
     if args.auth in ("", "none"):
         return
@@ -124,7 +115,7 @@ def main():
     server.set_address(args.address)
     server.set_service(str(args.port))
 
-    factory = OneMediaFactory()
+    factory = GstRtspServer.RTSPMediaFactory()
     factory.set_launch(launch_line(args))
     factory.set_shared(True)
     set_up_auth(server, factory, args)
