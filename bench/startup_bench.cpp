@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,9 +46,7 @@ Options parse(int argc, char** argv) {
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (a == "--runs") o.runs = std::max(1, std::atoi(next().c_str()));
         else if (a == "--log-mb") {
-            o.log_mb.clear();
-            std::stringstream ss(next());
-            for (std::string n; std::getline(ss, n, ',');) o.log_mb.push_back(std::atoi(n.c_str()));
+            o.log_mb = bench::int_list(next());
         } else {
             std::fprintf(stderr, "usage: startup_bench [--log-mb 0,100] [--runs N]\n");
             std::exit(2);
