@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -68,9 +69,13 @@ const QStringList kChannelNames = {QStringLiteral("Portão"), QStringLiteral("Ga
                                    QStringLiteral("Entrada")};
 
 // Waits, generous for a loaded machine: a scan lasts 4 s, a stream's first
-// picture needs its session and a key frame.
-constexpr int kUiMs = 10000;
+// picture needs its session and a key frame, a stream that failed retries
+// after up to 15 s.
+constexpr int kUiMs = 20000;
 constexpr int kNetMs = 45000;
+constexpr int kRetryMs = 60000;
+
+bool until(const std::function<bool()>& cond, int ms = kUiMs) { return tarvo_test::wait_for(cond, ms); }
 
 // ---------------------------------------------------------------- devices
 
@@ -142,8 +147,8 @@ public:
         app::init_engine(*engine_);
         window = app::open_main_window(*engine_, *tarvo_);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kUiMs));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kUiMs));
     }
     // What is left once the window has closed: the program ends.
     void end() {
@@ -154,8 +159,8 @@ public:
 
     QQuickItem* item(const QString& name) { return find(window, name); }
     bool shown(const QString& name) { return tarvo_test::shown(window, name); }
-    bool wait_shown(const QString& name, int ms = kUiMs) { return wait_for([&] { return shown(name); }, ms); }
-    bool wait_gone(const QString& name, int ms = kUiMs) { return wait_for([&] { return !shown(name); }, ms); }
+    bool wait_shown(const QString& name, int ms = kUiMs) { return until([&] { return shown(name); }, ms); }
+    bool wait_gone(const QString& name, int ms = kUiMs) { return until([&] { return !shown(name); }, ms); }
     void click(const QString& name) {
         QQuickItem* it = item(name);
         ASSERT_NE(it, nullptr) << name.toStdString();
@@ -218,7 +223,7 @@ public:
     }
     // Whether every holder shows the live test picture, without overlay.
     bool live(const std::vector<QQuickItem*>& holders, int ms = kNetMs) {
-        const bool ok = wait_for(
+        const bool ok = until(
             [&] {
                 const QImage img = grab();
                 for (QQuickItem* h : holders) {
@@ -239,7 +244,7 @@ public:
     }
     QString overlay_text(QQuickItem* holder) {
         QQuickItem* o = find(holder, QStringLiteral("video-overlay"));
-        return o && o->isVisible() ? text(QStringLiteral("video-overlay-text")) : QString();
+        return o && o->isVisible() ? text_in(find(o, QStringLiteral("video-overlay-text"))) : QString();
     }
 
     QQuickWindow* window = nullptr;
@@ -286,7 +291,8 @@ public:
     }
 
     void add_the_camera() {
-        w.click("add-empty");
+        EXPECT_EQ(w.text("add-cam"), "Adicionar");
+        w.click("add-cam");
         ASSERT_TRUE(w.wait_shown("dialog"));
         // The scan lists both devices.
         ASSERT_TRUE(w.wait_shown(QStringLiteral("found-%1").arg(kCameraIp), kNetMs));
@@ -295,20 +301,21 @@ public:
 
         // Ticking the camera fills the form and puts the cursor in the password.
         w.click(QStringLiteral("found-%1").arg(kCameraIp));
-        ASSERT_TRUE(wait_for([&] { return w.item("in-password") && w.item("in-password")->hasActiveFocus(); }));
+        EXPECT_TRUE(w.item(QStringLiteral("found-%1").arg(kCameraIp))->property("ticked").toBool());
+        ASSERT_TRUE(until([&] { return w.item("in-password") && w.item("in-password")->hasActiveFocus(); }));
         EXPECT_EQ(QQmlProperty::read(w.item("in-host"), "text").toString(), kCameraIp);
         EXPECT_EQ(QQmlProperty::read(w.item("in-name"), "text").toString(), kCameraName);
         w.type(kCameraPassword);
 
         w.click("test");
-        ASSERT_TRUE(wait_for([&] { return w.text("status-text").startsWith(QStringLiteral("Conectado · ")); }, kNetMs))
+        ASSERT_TRUE(until([&] { return w.text("status-text").startsWith(QStringLiteral("Conectado · ")); }, kNetMs))
             << w.text("status-text").toStdString();
         w.screen("2-tested");
 
         w.click("save");
         ASSERT_TRUE(w.wait_gone("dialog"));
         ASSERT_TRUE(w.wait_shown("page-cameras"));
-        ASSERT_TRUE(wait_for([&] { return w.card(kCameraName); }));
+        ASSERT_TRUE(until([&] { return w.card(kCameraName); }));
         EXPECT_EQ(w.cards().size(), 1u);
         ASSERT_TRUE(w.live({w.card(kCameraName)})) << w.overlay_text(w.card(kCameraName)).toStdString();
         w.screen("2-saved");
@@ -328,7 +335,7 @@ public:
 
         w.click("import");
         ASSERT_TRUE(w.wait_gone("dialog", kNetMs)) << w.text("status-text").toStdString();
-        ASSERT_TRUE(wait_for([&] { return w.cards().size() == 5; }));
+        ASSERT_TRUE(until([&] { return w.cards().size() == 5; }));
         QStringList want = kChannelNames;
         want << kCameraName;
         want.sort();
@@ -346,13 +353,13 @@ public:
             w.click("pick");
             ASSERT_TRUE(w.wait_shown("picker"));
             QQuickItem* row = nullptr;
-            ASSERT_TRUE(wait_for([&] {
+            ASSERT_TRUE(until([&] {
                 for (QQuickItem* r : w.all("pick-", "cameraId"))
                     if (r->property("name").toString() == name) row = r;
                 return row != nullptr;
             }));
             w.click(row);
-            ASSERT_TRUE(wait_for([&] { return w.tile(name); })) << name.toStdString();
+            ASSERT_TRUE(until([&] { return w.tile(name); })) << name.toStdString();
         }
         // Side by side along the top.
         EXPECT_EQ(layout(w)[kChannelNames[1]], (Placed{8, 0, 4, 4, "auto"}));
@@ -367,7 +374,7 @@ public:
         QTest::mouseMove(w.window, from + (to - from) / 2);
         QTest::mouseMove(w.window, to);
         QTest::mouseRelease(w.window, Qt::LeftButton, {}, to);
-        EXPECT_TRUE(wait_for([&] { return layout(w)[kChannelNames[1]] == Placed{8, 4, 4, 4, "auto"}; }));
+        EXPECT_TRUE(until([&] { return layout(w)[kChannelNames[1]] == Placed{8, 4, 4, 4, "auto"}; }));
         w.click("done");
         ASSERT_TRUE(w.wait_gone(mover));
 
@@ -375,7 +382,7 @@ public:
         QTest::mouseClick(w.window, Qt::RightButton, {}, centre(w.tile(kChannelNames[0])).toPoint());
         ASSERT_TRUE(w.wait_shown("m-main"));
         w.click("m-main");
-        EXPECT_TRUE(wait_for([&] { return layout(w)[kChannelNames[0]].quality == "Main"; }));
+        EXPECT_TRUE(until([&] { return layout(w)[kChannelNames[0]].quality == "Main"; }));
         ASSERT_TRUE(w.live(w.tiles()));
         EXPECT_EQ(w.tiles().size(), 3u);
         dashboard_ = layout(w);
@@ -392,7 +399,7 @@ public:
         w.screen("5-badge");
 
         w.click("nav-ev");
-        ASSERT_TRUE(wait_for([&] { return rows().size() == 1; }));
+        ASSERT_TRUE(until([&] { return rows().size() == 1; }));
         EXPECT_TRUE(w.wait_gone("nav-ev-badge"));
         QQuickItem* row = rows().front();
         event_id_ = row->objectName();
@@ -401,7 +408,7 @@ public:
         // The snapshot the device served for channel 1 (red) is in the row.
         QQuickItem* thumb = find(row, QStringLiteral("ev-thumb"));
         ASSERT_NE(thumb, nullptr);
-        EXPECT_TRUE(wait_for([&] {
+        EXPECT_TRUE(until([&] {
             return near(w.grab().pixelColor(scene_rect(thumb).center().toPoint()), QColor(255, 0, 0), 60);
         })) << "no snapshot in the event row";
         w.screen("5-events");
@@ -415,8 +422,10 @@ public:
 
     void close_and_start_again(const fs::path& home) {
         ASSERT_TRUE(press_close_button(w.window));
-        ASSERT_TRUE(wait_for([&] { return !w.window->isVisible(); })) << "the close button did not close the window";
+        ASSERT_TRUE(until([&] { return !w.window->isVisible(); })) << "the close button did not close the window";
         w.end();
+        // The camera's event stream closed with the program.
+        ASSERT_TRUE(camera_.http->wait_open_streams(0, std::chrono::milliseconds(kNetMs)));
 
         // What the first run left: the configuration and the event in files,
         // the passwords in the keyring and in no file at all.
@@ -438,7 +447,7 @@ public:
         // With a dashboard stored, the program starts on the dashboards page.
         ASSERT_TRUE(w.wait_shown("page-dashboards"));
         // Recents: the camera opened last, then the dashboard.
-        ASSERT_TRUE(wait_for([&] { return recents().size() == 2; }));
+        ASSERT_TRUE(until([&] { return recents().size() == 2; }));
         EXPECT_EQ(recents(), (QStringList{kCameraName, QStringLiteral("Dashboard 1")}));
         w.screen("6-restart");
 
@@ -451,22 +460,22 @@ public:
         ASSERT_TRUE(w.wait_shown("nav-ev-badge", kNetMs));
         EXPECT_EQ(w.text("nav-ev-badge"), "1");
         w.click("nav-ev");
-        ASSERT_TRUE(wait_for([&] { return rows().size() == 2; }));
+        ASSERT_TRUE(until([&] { return rows().size() == 2; }));
         EXPECT_EQ(rows_in_order().back()->objectName(), event_id_);
         for (QQuickItem* row : rows()) EXPECT_TRUE(text_of_row(row).contains(kCameraName));
 
         // Every camera plays again: the passwords came from the keyring.
         w.click("nav-cam");
-        ASSERT_TRUE(wait_for([&] { return w.cards().size() == 5; }));
+        ASSERT_TRUE(until([&] { return w.cards().size() == 5; }));
         EXPECT_TRUE(w.live(w.cards()));
         w.screen("6-cameras");
 
         // The dashboard as it was left.
         w.click("nav-dash");
         std::vector<QQuickItem*> dcards;
-        ASSERT_TRUE(wait_for([&] { return !(dcards = w.all("dcard-", "dashId")).empty(); }));
+        ASSERT_TRUE(until([&] { return !(dcards = w.all("dcard-", "dashId")).empty(); }));
         w.click(dcards.front());
-        ASSERT_TRUE(wait_for([&] { return w.tiles().size() == 3; }));
+        ASSERT_TRUE(until([&] { return w.tiles().size() == 3; }));
         EXPECT_EQ(layout(w), dashboard_);
         EXPECT_TRUE(w.live(w.tiles()));
         w.screen("6-dashboard");
@@ -476,18 +485,19 @@ public:
         QQuickItem* camera_tile = w.tile(kCameraName);
         std::vector<QQuickItem*> recorder_tiles = {w.tile(kChannelNames[0]), w.tile(kChannelNames[1])};
         recorder_.rtsp->stop();
-        EXPECT_TRUE(wait_for(
+        EXPECT_TRUE(until(
             [&] {
                 return std::all_of(recorder_tiles.begin(), recorder_tiles.end(),
                                    [&](QQuickItem* t) { return w.overlay(t) == "video-off"; });
             },
             kNetMs))
             << w.overlay(recorder_tiles[0]).toStdString() << " " << w.overlay(recorder_tiles[1]).toStdString();
+        for (QQuickItem* t : recorder_tiles) EXPECT_FALSE(w.overlay_text(t).isEmpty());
         EXPECT_TRUE(w.overlay(camera_tile).isEmpty()) << "the camera's own stream is not touched";
         w.screen("7-failed");
 
         ASSERT_TRUE(recorder_.rtsp->restart());
-        EXPECT_TRUE(w.live(w.tiles(), 60000)) << w.overlay_text(recorder_tiles[0]).toStdString();
+        EXPECT_TRUE(w.live(w.tiles(), kRetryMs)) << w.overlay_text(recorder_tiles[0]).toStdString();
         w.screen("7-back");
     }
 
