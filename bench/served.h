@@ -35,6 +35,11 @@ struct Kind {
     std::string name() const {
         return std::to_string(width) + "x" + std::to_string(height) + " " + (codec == "h265" ? "H.265" : "H.264");
     }
+    // The encoder preset every figure was measured with: H.264 as x264's
+    // default makes it (as a camera's would be, with CABAC and deblocking),
+    // H.265 the fastest, the only one that keeps up at 1920x1080. The
+    // encoder picks its own number of threads.
+    std::string preset() const { return codec == "h265" ? "ultrafast" : "medium"; }
 };
 
 // The non-empty comma-separated parts of `text`.
@@ -66,6 +71,8 @@ inline std::unique_ptr<tarvo::testing::RtspServer> serve(const Kind& kind) {
     options.width = kind.width;
     options.height = kind.height;
     options.fps = 25;
+    options.preset = kind.preset();
+    options.encoder_threads = 0;
     auto started = tarvo::testing::RtspServer::start(options);
     if (!started) {
         std::fprintf(stderr, "RTSP server: %s\n", started.error().text().c_str());

@@ -300,16 +300,10 @@ int main(int argc, char** argv) {
     app::init_ui(qapp);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    tarvo::testing::RtspServerOptions served_as;
-    served_as.width = 704;
-    served_as.height = 480;
-    auto server = tarvo::testing::RtspServer::start(served_as);
-    if (!server) {
-        std::fprintf(stderr, "RTSP server: %s\n", server.error().text().c_str());
-        return 1;
-    }
+    auto server = bench::serve(bench::Kind{});  // 704x480 H.264
+    if (!server) return 1;
     std::printf("UI benchmark: 704x480 H.264 at 25 fps, %.0f s per figure, platform %s\n", o.seconds,
                 QGuiApplication::platformName().toUtf8().constData());
-    if (int rc = run(o, **server); rc != 0) return rc;
-    return first_pictures(o, **server);
+    if (int rc = run(o, *server); rc != 0) return rc;
+    return first_pictures(o, *server);
 }

@@ -14,6 +14,7 @@ import argparse
 import os
 import signal
 import sys
+import threading
 
 import gi
 
@@ -23,6 +24,8 @@ gi.require_version("GstRtspServer", "1.0")
 from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
 CODECS = ("h264", "h265", "mjpeg", "audio-first")
+# The speed presets x264enc and x265enc share, fastest first.
+PRESETS = ("ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow")
 
 
 def say(line):
@@ -39,20 +42,25 @@ def video_source(args):
 def video_branch(args, codec, pay):
     # Several slices per frame are tested without repeated parameter sets,
     # so an encoder option string leaves out config-interval.
-    options = ""
-    interval = " config-interval=-1"
-    if args.encoder_options:
-        options = ' option-string="%s"' % args.encoder_options
-        interval = ""
+    interval = "" if args.encoder_options else " config-interval=-1"
     key = max(1, args.fps)
+    # Each encoder thread holds back a frame: with one per core a client
+    # waits several frames for the first picture, and many pipelines
+    # starting at once make hundreds of threads. One thread codes one slice
+    # per frame, as sliced-threads=false does with more.
+    threads = args.encoder_threads
     if codec == "h264":
-        return ("%s ! x264enc tune=zerolatency key-int-max=%d sliced-threads=false%s"
-                " ! rtph264pay name=%s pt=96%s" % (video_source(args), key, options, pay, interval))
+        options = ' option-string="%s"' % args.encoder_options if args.encoder_options else ""
+        return ("%s ! x264enc tune=zerolatency speed-preset=%s key-int-max=%d sliced-threads=false threads=%d%s"
+                " ! rtph264pay name=%s pt=96%s"
+                % (video_source(args), args.preset, key, threads, options, pay, interval))
     if codec == "h265":
-        # The medium preset cannot encode 1920x1080 at 25 fps on a busy
-        # machine; a camera's encoder never falls behind.
-        return ("%s ! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=%d%s"
-                " ! rtph265pay name=%s pt=96%s" % (video_source(args), key, options, pay, interval))
+        x265 = ["pools=%d" % threads, "frame-threads=%d" % threads] if threads else []
+        if args.encoder_options:
+            x265.append(args.encoder_options)
+        options = ' option-string="%s"' % ":".join(x265) if x265 else ""
+        return ("%s ! x265enc tune=zerolatency speed-preset=%s key-int-max=%d%s"
+                " ! rtph265pay name=%s pt=96%s" % (video_source(args), args.preset, key, options, pay, interval))
     if codec == "mjpeg":
         return "%s ! jpegenc ! rtpjpegpay name=%s pt=26" % (video_source(args), pay)
     raise ValueError(codec)
@@ -79,12 +87,72 @@ def parse_args():
     # The fixture passes the password in the environment, out of sight of ps.
     p.add_argument("--password", default=os.environ.get("TARVO_RTSP_PEER_PASSWORD", ""))
     p.add_argument("--encoder-options", default="")
+    # A camera's encoder never falls behind; a software one serving a test
+    # suite on a busy machine does unless it is cheap. The benchmarks pass
+    # the preset their decoding figures were measured with.
+    p.add_argument("--preset", choices=PRESETS, default="ultrafast")
+    # 0: as many as the encoder picks for the machine.
+    p.add_argument("--encoder-threads", type=int, default=1)
     args = p.parse_args()
     if args.codec == "mjpeg" and args.encoder_options:
         p.error("--encoder-options does not apply to mjpeg")
     if args.width <= 0 or args.height <= 0 or args.fps <= 0:
         p.error("width, height and fps must be positive")
+    if args.encoder_threads < 0:
+        p.error("--encoder-threads must not be negative")
     return args
+
+
+class Factory(GstRtspServer.RTSPMediaFactory):
+    """One shared pipeline per query string, never one being torn down.
+
+    The factory keeps a shared media under its key until the media has
+    finished tearing down after its last client left; a client asking for it
+    meanwhile gets "503 Service Unavailable", which a camera never answers.
+    A media found tearing down gets a new key, so the client gets a new one.
+    """
+
+    class Entry:
+        def __init__(self):
+            self.generation = 0
+            self.media = None  # the last built under this key
+            self.played = False  # it has been prepared: UNPREPARED now means torn down
+
+    def __init__(self):
+        super().__init__()
+        self._lock = threading.Lock()
+        self._entries = {}  # the factory's own key -> Entry
+        # The key each thread asked for last (by thread id: the server's
+        # threads are not Python's, and a threading.local does not outlive
+        # one call into Python on them).
+        self._asked = {}
+        self.connect("media-constructed", self._on_constructed)
+
+    def do_gen_key(self, url):
+        base = GstRtspServer.RTSPMediaFactory.do_gen_key(self, url)
+        with self._lock:
+            entry = self._entries.setdefault(base, Factory.Entry())
+            if entry.media is not None:
+                status = entry.media.get_status()
+                if status == GstRtspServer.RTSPMediaStatus.UNPREPARING or (
+                        status == GstRtspServer.RTSPMediaStatus.UNPREPARED and entry.played):
+                    entry.generation += 1
+                    entry.media = None
+            self._asked[threading.get_ident()] = base
+            return "%s#%d" % (base, entry.generation)
+
+    def _on_constructed(self, _factory, media):
+        # Built on the thread that asked for its key, right after asking.
+        with self._lock:
+            entry = self._entries[self._asked[threading.get_ident()]]
+            entry.media = media
+            entry.played = False
+        media.connect("prepared", self._on_prepared, entry)
+
+    def _on_prepared(self, media, entry):
+        with self._lock:
+            if entry.media is media:
+                entry.played = True
 
 
 def set_up_auth(server, factory, args):
@@ -115,7 +183,7 @@ def main():
     server.set_address(args.address)
     server.set_service(str(args.port))
 
-    factory = GstRtspServer.RTSPMediaFactory()
+    factory = Factory()
     factory.set_launch(launch_line(args))
     factory.set_shared(True)
     set_up_auth(server, factory, args)

@@ -101,7 +101,11 @@ Result<void> RtspServer::launch() {
                                      "--user",
                                      options_.user,
                                      "--encoder-options",
-                                     options_.encoder_options};
+                                     options_.encoder_options,
+                                     "--preset",
+                                     options_.preset,
+                                     "--encoder-threads",
+                                     std::to_string(options_.encoder_threads)};
     auto process = PeerProcess::start(
         std::move(args), {std::string(kPasswordVariable) + "=" + options_.password},
         [this](const std::string& line) { on_line(line); },

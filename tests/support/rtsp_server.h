@@ -25,6 +25,13 @@ struct RtspServerOptions {
     // x264enc/x265enc option-string (e.g. "slices=4"); when set, parameter
     // sets are no longer repeated in-band before key frames.
     std::string encoder_options;
+    // x264enc/x265enc speed-preset: the cheapest by default, so that a busy
+    // machine serving many streams keeps up; benchmarks that measure decoding
+    // pass the preset their figures were taken with.
+    std::string preset = "ultrafast";
+    // Encoder threads; 0 lets the encoder pick (about one per core, each
+    // holding a frame back). One starts the stream soonest.
+    int encoder_threads = 1;
     uint16_t port = 0;  // 0 = pick a free port
     // Any 127.x.y.z: several servers can then share one port, as devices
     // at different addresses do.
