@@ -112,11 +112,12 @@ Result<void> ApacheDigest::launch() {
     if (!process) return process.error();
     process_ = std::move(*process);
     uint16_t port = port_;
-    eventually([&] { return *exited || accepts(port); }, std::chrono::seconds(15));
+    // Generous: a loaded machine may take many times the second it needs.
+    eventually([&] { return *exited || accepts(port); }, std::chrono::seconds(60));
     if (!*exited && accepts(port)) return {};
     std::string tail = process_->stderr_tail();
     process_->stop();
-    return Error(tail.empty() ? "did not listen within 15 s" : tail);
+    return Error(tail.empty() ? "did not listen within 60 s" : tail);
 }
 
 ApacheDigest::~ApacheDigest() {

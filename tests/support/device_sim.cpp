@@ -9,8 +9,11 @@
 namespace tarvo::testing {
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(15);
-constexpr auto kCommandTimeout = std::chrono::seconds(15);
+// Python starts in a fraction of a second on an idle machine; a loaded one
+// running the whole suite at once may take many times that. The bounds only
+// end a wait for a peer that is stuck.
+constexpr auto kStartTimeout = std::chrono::seconds(60);
+constexpr auto kCommandTimeout = std::chrono::seconds(60);
 
 }  // namespace
 
@@ -47,7 +50,7 @@ Result<std::unique_ptr<DeviceSim>> DeviceSim::start(DeviceSimOptions options) {
         lock.unlock();
         std::string tail = sim->process_->stderr_tail();
         sim->process_->stop();
-        return Error(tail.empty() ? "did not listen within 15 s" : tail).context("device peer");
+        return Error(tail.empty() ? "did not listen within 60 s" : tail).context("device peer");
     }
     return sim;
 }
