@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QTest>
 
@@ -70,15 +75,25 @@ TEST_F(LiveWall, FourLiveTilesInViewAndEditMode) {
     EXPECT_TRUE(wait_for(bars_drawn, 15000));
     save_screen(window, "wall-live");
 
-    // Edit mode keeps every view and its session.
-    video::VideoView* before = view("tile:t1:Sub");
+    // Edit mode keeps every view and its stream. (The server's count of
+    // connections would not tell: on a busy machine a session may reconnect
+    // on its own.)
+    const std::vector<std::string> keys = {"tile:t1:Sub", "tile:t2:Sub", "tile:t3:Sub", "tile:t4:Sub"};
+    // Weak: the test must not keep a stream open that the wall lets go of.
+    std::map<std::string, std::pair<video::VideoView*, std::weak_ptr<stream::Stream>>> before;
+    for (const auto& key : keys) before[key] = {view(key), view(key)->stream()};
+    const auto kept = [&](const char* when) {
+        for (const auto& key : keys) {
+            SCOPED_TRACE(std::string(when) + " " + key);
+            ASSERT_EQ(view(key), before[key].first);
+            EXPECT_EQ(view(key)->stream(), before[key].second.lock());
+        }
+    };
     click("edit");
     ASSERT_TRUE(wait_for([&] { return shown("mover-t4"); }));
     QTest::qWait(300);
     save_screen(window, "wall-live-edit");
-    EXPECT_EQ(view("tile:t1:Sub"), before);
-    EXPECT_EQ(server->connections_opened(), 4);
-    EXPECT_EQ(server->connections(), 4);
+    kept("in edit mode");
 
     // Dragging keeps them too.
     const QPoint start = centre("resize-t1");
@@ -86,7 +101,7 @@ TEST_F(LiveWall, FourLiveTilesInViewAndEditMode) {
     QTest::mouseMove(window, start - QPoint(item("grid")->width() / 12, 0));
     QTest::mouseRelease(window, Qt::LeftButton, {}, start - QPoint(item("grid")->width() / 12, 0));
     EXPECT_EQ(stored(0).rect, (store::Rect{0, 0, 5, 6}));
-    EXPECT_EQ(view("tile:t1:Sub"), before);
+    kept("after a drag");
 
     // Leaving the page ends all four sessions.
     tarvo->go(Page::cameras());
