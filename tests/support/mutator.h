@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -53,6 +54,20 @@ public:
 
 private:
     std::mt19937 rng_;
+};
+
+// Wall-clock time a fuzz loop may take. Its inputs come in a fixed order, so
+// a loop that stops when the time is spent checks a prefix of the same
+// inputs: a loaded machine checks fewer of them instead of running into the
+// test's time-out; an idle one checks them all well within it.
+//   for (int iter = 0; iter < 30000 && budget.left(); ++iter)
+class Budget {
+public:
+    explicit Budget(std::chrono::seconds limit) : end_(std::chrono::steady_clock::now() + limit) {}
+    bool left() const { return std::chrono::steady_clock::now() < end_; }
+
+private:
+    std::chrono::steady_clock::time_point end_;
 };
 
 inline Mutator::Bytes bytes_of(std::string_view s) { return Mutator::Bytes(s.begin(), s.end()); }

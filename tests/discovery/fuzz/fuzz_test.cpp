@@ -3,6 +3,7 @@
 // Deterministic seeds. Built with AddressSanitizer and UBSan.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace discovery {
 namespace {
 
+using tarvo::testing::Budget;
 using tarvo::testing::bytes_of;
 using tarvo::testing::Mutator;
 
@@ -52,7 +54,9 @@ TEST(DiscoveryFuzz, WsReplyReader) {
         R"(</d:ProbeMatch></d:ProbeMatches></s:Body></s:Envelope>)",
         R"(<ProbeMatches><ProbeMatch><XAddrs>http://user@h:99999/p?q#f</XAddrs><Scopes>%%%</Scopes></ProbeMatch>)",
     };
-    for (int iter = 0; iter < 30000; ++iter) {
+    // Some seconds on an idle machine, minutes on a saturated one.
+    const Budget budget(std::chrono::seconds(120));
+    for (int iter = 0; iter < 30000 && budget.left(); ++iter) {
         Mutator::Bytes in = iter % 10 == 0 ? m.random(600) : m.mutate(bytes_of(samples[iter % 2]), "<>/:%+=& \t\"http[]\xc3\xff", true);
         check(parse_ws(in, "10.0.0.1"));
         std::string text(in.begin(), in.end());

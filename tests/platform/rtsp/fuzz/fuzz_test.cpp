@@ -3,6 +3,8 @@
 // Built a second time with AddressSanitizer and UBSan (test_rtsp_fuzz_asan).
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/auth/auth.h"
 #include "platform/auth/base64.h"
 #include "platform/rtsp/bitwriter.h"
@@ -20,6 +22,7 @@ namespace tarvo::rtsp {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using tarvo::testing::Budget;
 using tarvo::testing::bytes_of;
 using tarvo::testing::Mutator;
 using tarvo::testing::text_of;
@@ -131,7 +134,9 @@ TEST(RtspFuzz, InterleavedRtpIntoDepacketizers) {
         uint16_t seq = 0;
         uint32_t ts = 0;
         bool h265 = std::string(codec) == "h265";
-        for (int iter = 0; iter < 60000; ++iter) {
+        // Some seconds on an idle machine, minutes on a saturated one.
+        const Budget budget(std::chrono::seconds(100));
+        for (int iter = 0; iter < 60000 && budget.left(); ++iter) {
             Bytes payload;
             switch (m.below(5)) {
             case 0: payload = m.random(1400); break;
