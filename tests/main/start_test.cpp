@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -109,9 +110,21 @@ private:
     std::string address_;
 };
 
-// Whether the X server shows a window titled "Tarvo".
+// Seconds since the test program started, for the lines below: when a wait
+// ends without what it waited for, they tell where the time went.
+double elapsed() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A line on standard error (unbuffered: it is there even when the test is
+// killed at its time-out).
+void note(const std::string& what) { std::fprintf(stderr, "[%7.2f s] %s\n", elapsed(), what.c_str()); }
+
+// Whether the X server shows a window titled "Tarvo". Each look is bounded:
+// a stalled X server fails the wait instead of holding the test.
 bool window_shown() {
-    FILE* p = ::popen("xwininfo -name Tarvo 2>/dev/null", "r");
+    FILE* p = ::popen("timeout -k 2 10 xwininfo -name Tarvo 2>/dev/null", "r");
     if (!p) return false;
     std::string out;
     char buf[512];
@@ -134,14 +147,25 @@ std::vector<std::string> error_lines(const std::string& log) {
 // Starts the program on the bus at `address` with an empty HOME, waits for
 // its window and for one error, and checks that it is the only one.
 void starts_without_the_vault(const fs::path& home, const std::string& address, const std::string& error) {
+    note("starting the X server");
     tarvo::testing::use_private_x_server();
+    note("starting the program on DISPLAY=" + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""));
     auto program = tarvo::testing::PeerProcess::start(
         {TARVO_BINARY}, {"HOME=" + home.string(), "DBUS_SESSION_BUS_ADDRESS=" + address}, [](const std::string&) {},
         [] {});
     ASSERT_TRUE(program) << program.error().text();
-    EXPECT_TRUE(tarvo::testing::eventually(window_shown, 120s)) << (*program)->stderr_tail();
-    EXPECT_TRUE(tarvo::testing::eventually([&] { return !error_lines((*program)->stderr_tail()).empty(); }, 120s));
+    const auto ended = [&](const char* wait, bool done) {
+        note(std::string(wait) + (done ? " came" : " did not come") + "; the program's standard error:\n" +
+             (*program)->stderr_tail());
+        return done;
+    };
+    EXPECT_TRUE(ended("the window", tarvo::testing::eventually(window_shown, 120s)));
+    EXPECT_TRUE(ended("an error line", tarvo::testing::eventually(
+                                           [&] { return !error_lines((*program)->stderr_tail()).empty(); }, 60s)));
     EXPECT_EQ(error_lines((*program)->stderr_tail()), std::vector<std::string>{error});
+    note("stopping the program");
+    (*program)->stop();
+    note("stopped");
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 extern char** environ;
@@ -38,6 +41,7 @@ Result<std::unique_ptr<PeerProcess>> PeerProcess::start(std::vector<std::string>
     std::unique_ptr<PeerProcess> p(new PeerProcess());
     p->on_line_ = std::move(on_line);
     p->on_exit_ = std::move(on_exit);
+    p->name_ = args.empty() ? "" : args[0];
 
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return Error(std::string("pipe: ") + std::strerror(errno));
@@ -98,6 +102,7 @@ Result<std::unique_ptr<PeerProcess>> PeerProcess::start(std::vector<std::string>
     }
     p->pid_ = pid;
     p->stdin_fd_ = in[1];
+    p->wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
     int out_fd = out[0], err_fd = err[0];
     p->reader_ = std::thread([raw = p.get(), out_fd, err_fd] { raw->read_output(out_fd, err_fd); });
     return p;
@@ -121,16 +126,18 @@ bool PeerProcess::write_line(const std::string& line) {
 
 void PeerProcess::read_output(int out_fd, int err_fd) {
     std::string line_buf;
-    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     int open_fds = 2;
     char buf[4096];
     while (open_fds > 0) {
-        int n = ::poll(fds, 2, -1);
+        int n = ::poll(fds, 3, -1);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        if (fds[2].revents) break;  // stop() gave up waiting for the end
         for (auto& p : fds) {
+            if (p.fd == wake_fd_) continue;
             if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
             ssize_t got = ::read(p.fd, buf, sizeof buf);
             if (got < 0 && errno == EINTR) continue;
@@ -155,7 +162,12 @@ void PeerProcess::read_output(int out_fd, int err_fd) {
             }
         }
     }
+    for (int i = 0; i < 2; ++i)
+        if (fds[i].fd >= 0) ::close(fds[i].fd);
     if (on_exit_) on_exit_();
+    std::lock_guard lock(mutex_);
+    reader_done_ = true;
+    reader_ended_.notify_all();
 }
 
 void PeerProcess::stop() {
@@ -176,7 +188,20 @@ void PeerProcess::stop() {
         // Anything left in its group goes too, so the output pipes reach their end.
         ::kill(-pid, SIGKILL);
     }
-    if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
+    if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) {
+        // A process that left the group (a daemon the peer started) may hold
+        // the pipes open for good: then the reader stops without their end.
+        std::unique_lock lock(mutex_);
+        if (!reader_ended_.wait_for(lock, std::chrono::seconds(10), [&] { return reader_done_; })) {
+            std::fprintf(stderr, "%s: its output stayed open after it ended; no longer read\n", name_.c_str());
+            const uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+        }
+        lock.unlock();
+        reader_.join();
+    }
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+    wake_fd_ = -1;
 }
 
 std::string PeerProcess::stderr_tail() const {

@@ -4,6 +4,7 @@
 // standard error kept for error texts.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,7 +34,8 @@ public:
     // Writes one line to its standard input; false when that is closed.
     bool write_line(const std::string& line);
     // Kills its group (SIGTERM, then SIGKILL) and reaps it; waits for the
-    // reader thread. Idempotent.
+    // reader thread, which reads the output to its end (for 10 s at most:
+    // a process that left the group may hold it open). Idempotent.
     void stop();
     // The last few KiB of its standard error, line ends trimmed.
     std::string stderr_tail() const;
@@ -44,9 +46,13 @@ private:
 
     LineHandler on_line_;
     std::function<void()> on_exit_;
+    std::string name_;  // argv[0], for messages
     mutable std::mutex mutex_;
+    std::condition_variable reader_ended_;
+    bool reader_done_ = false;
     int pid_ = -1;
     int stdin_fd_ = -1;
+    int wake_fd_ = -1;  // eventfd that ends the reader without its pipes' end
     std::thread reader_;
     std::string stderr_tail_;
 };

@@ -1,11 +1,16 @@
 #include "support/x_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -46,12 +51,32 @@ void start_private_server() {
         ::_exit(127);
     }
     ::close(fds[1]);
+    // Xvfb writes its display number once it listens: well within a second
+    // on an idle machine, many times that on a loaded one. One that says
+    // nothing for a minute is stuck; the tests then use the display given.
     std::string display;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') display += c;
+    bool complete = false, timed_out = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{fds[0], POLLIN, 0};
+        const int n = ::poll(&readable, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (n < 0 && errno == EINTR) continue;
+        timed_out = n == 0;
+        char c;
+        if (n <= 0 || ::read(fds[0], &c, 1) != 1) break;  // stuck, or no Xvfb here
+        if (c == '\n') {
+            complete = true;
+            break;
+        }
+        display += c;
+    }
     ::close(fds[0]);
-    if (display.empty()) {  // no Xvfb here: use the display we were given
-        ::waitpid(pid, nullptr, WNOHANG);
+    if (!complete || display.empty()) {
+        if (timed_out) std::fprintf(stderr, "Xvfb gave no display within 60 s: using the display given\n");
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
         return;
     }
     private_server = pid;
