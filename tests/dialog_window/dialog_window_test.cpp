@@ -333,8 +333,16 @@ TEST_F(DialogWindow, ABatchStoresTheDevicesThatAnswerAndKeepsTheOtherTicked) {
     type("in-user", kUser);
     type("in-password", kPassword);
     use_peer_port();
+    // Testing probes all three and stores nothing.
+    click("test");
+    ASSERT_TRUE(status_is("Falhou em 127.0.0.2: Conexão recusada (porta RTSP incorreta?)"))
+        << dialog()->status_text().toStdString();
+    EXPECT_FALSE(dialog()->status_ok());
+    EXPECT_TRUE(tarvo->store.cameras.empty());
+    EXPECT_EQ(dialog()->selected().size(), 3u);
     click("save");
 
+    ASSERT_TRUE(wait_for([&] { return !tarvo->store.cameras.empty(); }, kNetMs));
     ASSERT_TRUE(status_is("Falhou em 127.0.0.2: Conexão recusada (porta RTSP incorreta?)"))
         << dialog()->status_text().toStdString();
     // The two that answered are stored, the first named after its channel
