@@ -1,14 +1,16 @@
 #!/bin/sh
-# Event benchmark: M devices of the device peer (default 8 and 32) sending
-# events at a fixed rate each (default 10 a second) while the window shows
-# the events page. Prints per M the events sent and listed (lost), events per
-# second reaching the list, the median and 99th percentile delay from the
-# device's send to the row, CPU per event, the UI thread's time per frame and
-# the resident memory before the events and with 500 kept.
+# Event benchmark: M devices of the compiled device peer (default 8 and 32)
+# sending events at a fixed rate each (default 10 a second) while the window
+# shows the events page. Prints per M the events sent and listed (lost),
+# events per second reaching the list, the median and 99th percentile delay
+# from the device's send to the row, CPU per event, the UI thread's time per
+# frame, the resident memory before the events and with 500 kept and the load
+# average; then the peer's own lag, snapshot answer time and CPU.
 # Runs under Xvfb when there is no display.
-#   bench/events.sh [--seconds S] [--devices 8,32] [--rate 10]
+#   bench/events.sh [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH]
 set -eu
-. "$(dirname "$0")/build.sh" events_bench
+bench_targets=events_bench
+. "$(dirname "$0")/build.sh"
 export TARVO_LOG=${TARVO_LOG:-tarvo=error}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/events_bench" "$@"

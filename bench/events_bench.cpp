@@ -1,14 +1,20 @@
-// Event benchmark: M devices of the device peer (a port and a camera each,
-// no authentication) send events at a fixed rate each while the program's
-// window shows the events page. Every event is a distinct code carrying the
-// peer's monotonic clock at sending, so each one is accepted and its delay
-// can be read off the row it becomes. Prints per M: events sent and listed
-// (lost = sent - listed), events per second reaching the list, the median
-// and 99th percentile time from the device's send to the row in the list,
-// process CPU per event, the UI thread's CPU time per frame (median, p95),
-// and the resident memory before the events and with 500 kept (300 rows).
+// Event benchmark: M simulated devices (bench/device_peer, a compiled peer
+// in a process of its own: a port and a camera each, no authentication)
+// send events at a fixed rate each while the program's window shows the
+// events page. Every event is a distinct code carrying the peer's monotonic
+// clock at sending, so each one is accepted and its delay can be read off
+// the row it becomes. Prints per M: events sent and listed (lost = sent -
+// listed), events per second reaching the list, the median and 99th
+// percentile time from the device's send to the row in the list, process
+// CPU per event, the UI thread's CPU time per frame (median, p95), the
+// resident memory before the events and with 500 kept (300 rows), the load
+// average; and the peer's own figures, to show it kept up: how late it sent
+// the events after they were due, its time to answer a snapshot request
+// and its CPU time.
 //
-//   events_bench [--seconds S] [--devices 8,32] [--rate 10]
+// The peer's snapshots are a 320x180 test pattern, or --picture WxH.
+//
+//   events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture 1920x1080]
 #include <pthread.h>
 #include <time.h>
 
@@ -30,9 +36,9 @@
 
 #include "app/tarvo.h"
 #include "app/shell/ui.h"
+#include "device_peer_client.h"
 #include "figures.h"
 #include "platform/log.h"
-#include "support/device_sim.h"
 
 namespace {
 
@@ -43,6 +49,7 @@ struct Options {
     double seconds = 10;
     std::vector<int> devices{8, 32};
     double rate = 10;  // events a second per device
+    std::string picture = "320x180";
 };
 
 Options parse(int argc, char** argv) {
@@ -52,10 +59,11 @@ Options parse(int argc, char** argv) {
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (a == "--seconds") o.seconds = std::atof(next().c_str());
         else if (a == "--rate") o.rate = std::atof(next().c_str());
+        else if (a == "--picture") o.picture = next();
         else if (a == "--devices") {
             o.devices = bench::int_list(next());
         } else {
-            std::fprintf(stderr, "usage: events_bench [--seconds S] [--devices 8,32] [--rate 10]\n");
+            std::fprintf(stderr, "usage: events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH]\n");
             std::exit(2);
         }
     }
@@ -72,7 +80,7 @@ std::int64_t monotonic_ns() {
 
 void spin(double seconds) {
     QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -97,14 +105,8 @@ double rss_mib() {
 void run(int devices, const Options& o) {
     QTemporaryDir home;
     ::setenv("HOME", home.path().toUtf8().constData(), 1);
-    tarvo::testing::DeviceSimOptions peer;
-    peer.devices = devices;
-    auto started = tarvo::testing::DeviceSim::start(peer);
-    if (!started) {
-        std::fprintf(stderr, "device peer: %s\n", started.error().text().c_str());
-        std::exit(1);
-    }
-    auto sim = std::move(*started);
+    auto sim = bench::DevicePeer::start(devices, o.picture);
+    if (!sim) std::exit(1);
 
     store::Store s;
     for (int i = 0; i < devices; ++i) {
@@ -127,7 +129,7 @@ void run(int devices, const Options& o) {
         std::fprintf(stderr, "only %d of %d event streams opened\n", sim->open_streams(), devices);
         std::exit(1);
     }
-    // One event from every device first: the peer makes its picture once.
+    // One event from every device first: every path is known to work.
     sim->event("Code=Warm;action=Start;index=0");
     if (!spin_until([&] { return tarvo->events.size() == static_cast<std::size_t>(devices); }, 30)) {
         std::fprintf(stderr, "the first events did not arrive\n");
@@ -158,13 +160,19 @@ void run(int devices, const Options& o) {
     }, Qt::DirectConnection);
 
     const double cpu0 = bench::cpu_seconds_self();
+    sim->clear();
+    QElapsedTimer sending;
+    sending.start();
     sim->rate(o.rate);
     spin(o.seconds);
+    const std::string load = bench::load_average();
     sim->rate(0);
-    const long sent = sim->sent_events();
+    const double seconds = static_cast<double>(sending.elapsed()) / 1e3;
+    const long sent = sim->stats().sent;
     // The last ones still on their way (a snapshot each).
     spin_until([&] { return static_cast<long>(delays_ms.size()) >= sent; }, 10);
     const double cpu = bench::cpu_seconds_self() - cpu0;
+    const bench::DevicePeer::Stats peer = sim->stats();
     QObject::disconnect(rows);
     QObject::disconnect(frames);
     const double rss = rss_mib();
@@ -174,11 +182,16 @@ void run(int devices, const Options& o) {
 
     std::printf("devices %-3d rate %5.1f/s each  sent %6ld listed %6ld lost %4ld  events/s %7.1f  delay ms median "
                 "%6.1f p99 %6.1f  CPU ms/event %5.2f  UI ms/frame median %5.2f p95 %5.2f  RSS MiB %6.1f -> %6.1f "
-                "(%zu events, %d rows, %ld of them without snapshot)\n",
-                devices, o.rate, sent, listed, sent - listed, static_cast<double>(listed) / o.seconds,
+                "(%zu events, %d rows, %ld of them without snapshot)  load average %s\n",
+                devices, o.rate, sent, listed, sent - listed, static_cast<double>(listed) / seconds,
                 percentile(delays_ms, 0.5), percentile(delays_ms, 0.99),
                 listed ? cpu * 1e3 / static_cast<double>(listed) : 0.0, percentile(per_frame, 0.5),
-                percentile(per_frame, 0.95), rss0, rss, tarvo->events.size(), model->rowCount(), without_snapshot);
+                percentile(per_frame, 0.95), rss0, rss, tarvo->events.size(), model->rowCount(), without_snapshot,
+                load.c_str());
+    std::printf("    peer: sent late by ms median %.2f p99 %.2f max %.2f  snapshots %ld answered in ms median %.2f "
+                "p99 %.2f max %.2f  CPU ms/event %.3f\n",
+                peer.lag_median, peer.lag_p99, peer.lag_max, peer.snapshots, peer.answer_median, peer.answer_p99,
+                peer.answer_max, sent ? peer.cpu_ms / static_cast<double>(sent) : 0.0);
     std::fflush(stdout);
     engine.reset();
     tarvo.reset();

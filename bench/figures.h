@@ -1,4 +1,4 @@
-// Figures both benchmarks print: the process's CPU time and order statistics.
+// Figures the benchmarks print: CPU time, order statistics, the load average.
 #pragma once
 
 #include <sys/resource.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,14 @@ inline double cpu_ms(clockid_t clock) {
     timespec ts{};
     clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// "1.00 0.50 0.25" from /proc/loadavg.
+inline std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 // The numbers of a comma-separated option value such as "4,16".

@@ -1,7 +1,7 @@
 // What the stream benchmarks serve and how: kinds of stream ("704x480/h264"),
 // the GStreamer RTSP peer serving one at 25 fps with a key frame every
-// second, a priming client that keeps the peer's media up, child processes
-// and the load average.
+// second, a priming client that keeps the peer's media up, and child
+// processes.
 //
 //   for (const bench::Kind& k : bench::parse_kinds("1920x1080/h265")) {
 //       auto server = bench::serve(k);         // null when it did not start
@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -123,13 +122,5 @@ public:
 private:
     pid_t pid_;
 };
-
-// "1.00 0.50 0.25" from /proc/loadavg.
-inline std::string load_average() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 }  // namespace bench

@@ -15,7 +15,18 @@ void Tarvo::receive_event(events::Event e) {
     events.insert(events.begin(), std::move(e));
     if (events.size() > max_events) events.resize(max_events);
     if (page.kind != Page::Kind::Events) ++unread;
-    redraw_soon_();
+    redraw_for_events();
+}
+
+void Tarvo::redraw_for_events() {
+    if (events_redraw_.pending()) return;
+    using namespace std::chrono;
+    const auto since = steady_clock::now() - events_redrawn_at_;
+    const auto wait = since >= kEventRedrawGap ? milliseconds(0) : ceil<milliseconds>(kEventRedrawGap - since);
+    events_redraw_ = tarvo::bridge::after(this, wait, [this] {
+        events_redrawn_at_ = steady_clock::now();
+        redraw();
+    });
 }
 
 void Tarvo::restart_watchers() {

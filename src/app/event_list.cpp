@@ -33,8 +33,11 @@ std::vector<EventRow> event_rows(const std::vector<events::Event>& events, const
                                  std::size_t limit) {
     std::unordered_map<std::string_view, const store::Camera*> first_of;
     for (const store::Camera& c : cameras) first_of.try_emplace(c.id, &c);
-    // The folder of Event::thumb_path, named once rather than made again for every row.
-    const QString folder = QString::fromStdString((store::data_dir() / "events").string()) + '/';
+    // The folder of Event::thumb_path as a URL, made once rather than for
+    // every row (and the folder not created again).
+    const QString folder =
+        QUrl::fromLocalFile(QString::fromStdString((store::data_dir() / "events").string()) + '/').toString();
+    read_time_zone();  // once for all rows
 
     const std::size_t n = std::min(limit, events.size());
     std::vector<EventRow> rows;
@@ -46,7 +49,7 @@ std::vector<EventRow> event_rows(const std::vector<events::Event>& events, const
                      camera == first_of.end() ? std::string("Câmera removida") : camera->second->name,
                      event_time_text(e.ts), {}};
         if (e.thumb && store::id_fits_file_name(e.id))
-            row.thumb = QUrl::fromLocalFile(folder + QString::fromStdString(e.id) + ".jpg").toString();
+            row.thumb = folder + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(e.id))) + ".jpg";
         rows.push_back(std::move(row));
     }
     return rows;

@@ -5,10 +5,11 @@
 
 namespace app {
 
+void read_time_zone() { ::tzset(); }
+
 std::string event_time_text(std::uint64_t ts) {
     if (ts > static_cast<std::uint64_t>(std::numeric_limits<std::time_t>::max())) return {};
     std::time_t t = static_cast<std::time_t>(ts);
-    ::tzset();  // the zone of TZ as it is now
     std::tm local{};
     if (!::localtime_r(&t, &local)) return {};
     char text[32];

@@ -21,7 +21,6 @@ Tarvo::Tarvo(store::Store loaded, QObject* parent)
 
 Tarvo::Tarvo(store::Store loaded, EventChannel channel, QObject* parent)
     : QObject(parent), store(std::move(loaded)), events_tx(std::move(channel.first)) {
-    redraw_soon_ = tarvo::bridge::waker(this, [this] { redraw(); });
     events_task = tarvo::bridge::pump(this, stream::RUNTIME->executor(), std::move(channel.second),
                                       [this](events::Event e) { receive_event(std::move(e)); });
     std::error_code ec;

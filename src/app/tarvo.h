@@ -372,8 +372,13 @@ private:
     tarvo::bridge::UiTask events_task;
     std::vector<tarvo::async::AbortOnDrop> watchers;  // dropping one aborts its watcher
     tarvo::bridge::UiTask thumbs_task;
-    // Asks for one redraw after the events that arrived together.
-    std::function<void()> redraw_soon_;
+    // Redraws for received events: the first at the next turn of the event
+    // loop, later ones at most one a frame (kEventRedrawGap after the last),
+    // so a stream of events costs a redraw a frame, not one per event.
+    void redraw_for_events();
+    static constexpr std::chrono::milliseconds kEventRedrawGap{16};
+    tarvo::bridge::UiTask events_redraw_;
+    std::chrono::steady_clock::time_point events_redrawn_at_;
     EventList* event_list_;
 
 public:

@@ -44,9 +44,11 @@ TEST(EventTime, LocalTimeWithoutYearAndNothingBeyondTheCalendar) {
     const char* old = std::getenv("TZ");
     std::string saved = old ? old : "";
     ::setenv("TZ", "UTC", 1);
+    app::read_time_zone();
     EXPECT_EQ(app::event_time_text(0), "01/01 00:00:00");
     EXPECT_EQ(app::event_time_text(1700000000), "14/11 22:13:20");
     ::setenv("TZ", "America/Sao_Paulo", 1);
+    app::read_time_zone();
     EXPECT_EQ(app::event_time_text(0), "31/12 21:00:00");
     EXPECT_EQ(app::event_time_text(1700000000), "14/11 19:13:20");
     EXPECT_EQ(app::event_time_text(UINT64_MAX), "");

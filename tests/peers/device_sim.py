@@ -12,9 +12,7 @@ Authentication (--auth): "digest" (qop="auth" and an opaque value),
 "digest-noqop", "basic" or "none"; a wrong answer gets 401 again. The
 password comes from the environment variable TARVO_DEVICE_PEER_PASSWORD.
 
-With --devices N it serves N devices alike on N ports (for benchmarks).
-
-Output lines: "PORTS <port>..." then "READY <first port>" once listening; "REQUEST <auth> <path>" for
+Output lines: "READY <port>" once listening; "REQUEST <auth> <path>" for
 every request (auth: none, basic, digest or wrong); "STREAM OPEN" and
 "STREAM CLOSED" around every event stream; "OK" after every command.
 
@@ -33,9 +31,6 @@ Commands on standard input, one per line (hex arguments carry any bytes):
                         then checked against the first Digest value, in any
                         letter case, or as Basic
   SYNC                  nothing (its "OK" follows every line written before it)
-  RATE <n>              every open stream also sends n events a second (0: none),
-                        each "Code=T<CLOCK_MONOTONIC ns when sent>;action=Start;index=0"
-  COUNT                 "SENT <n>": timed events sent so far, all streams together
 Exits on SIGTERM or when its standard input closes.
 
 Run it with Debian's /usr/bin/python3.
@@ -116,8 +111,6 @@ class Device:
         self.nonce = secrets.token_hex(16)
         self.opaque = "0p4qu3" + secrets.token_hex(4)
         self.raw_challenges = None  # list of WWW-Authenticate values, when set
-        self.rate = 0.0             # timed events per second on every stream
-        self.sent = 0               # timed events sent
 
     def challenges(self):
         if self.raw_challenges is not None:
@@ -210,12 +203,6 @@ class Device:
             self.titles = bytes.fromhex(arg)
         elif name == "SNAPSHOT":
             self.snapshot_mode = arg.strip()
-        elif name == "COUNT":
-            with self.lock:
-                say("SENT %d" % self.sent)
-        elif name == "RATE":
-            self.rate = float(arg)
-            self.broadcast(("rate", None))
         elif name == "CHALLENGES":
             arg = arg.strip()
             if arg == "-":
@@ -312,30 +299,15 @@ def make_handler(device):
 
         def stream(self, q):
             beat = time.monotonic() + device.args.heartbeat
-            due = None  # when the next timed event is due
             while True:
                 now = time.monotonic()
-                if device.rate > 0 and due is None:
-                    due = now
-                if device.rate <= 0:
-                    due = None
-                wake = min(beat, due) if due is not None else beat
                 try:
-                    kind, data = q.get(timeout=max(0.0, wake - now))
+                    kind, data = q.get(timeout=max(0.0, beat - now))
                 except queue.Empty:
-                    now = time.monotonic()
-                    if due is not None and now >= due:
-                        due += 1.0 / device.rate
-                        kind, data = "part", b"Code=T%d;action=Start;index=0" % time.monotonic_ns()
-                        with device.lock:
-                            device.sent += 1
-                    elif now >= beat:
-                        beat = now + device.args.heartbeat
-                        kind, data = "part", b"Heartbeat"
-                    else:
+                    if time.monotonic() < beat:
                         continue
-                if kind == "rate":
-                    continue
+                    beat = time.monotonic() + device.args.heartbeat
+                    kind, data = "part", b"Heartbeat"
                 if kind == "end":
                     self.chunk(b"")
                     return
@@ -359,7 +331,6 @@ def parse_args():
     p.add_argument("--auth", choices=("none", "basic", "digest", "digest-noqop"), default="none")
     p.add_argument("--user", default="admin")
     p.add_argument("--heartbeat", type=float, default=5.0)
-    p.add_argument("--devices", type=int, default=1)
     args = p.parse_args()
     args.password = os.environ.get("TARVO_DEVICE_PEER_PASSWORD", "")
     return args
@@ -368,16 +339,12 @@ def parse_args():
 def main():
     args = parse_args()
     device = Device(args)
-    ports = []
     # Snapshot requests come in bursts when many events arrive at once.
     ThreadingHTTPServer.request_queue_size = 128
-    for i in range(args.devices):
-        server = ThreadingHTTPServer((args.address, args.port if i == 0 else 0), make_handler(device))
-        server.daemon_threads = True
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        ports.append(server.server_address[1])
-    say("PORTS " + " ".join(str(p) for p in ports))
-    say("READY %d" % ports[0])
+    server = ThreadingHTTPServer((args.address, args.port), make_handler(device))
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    say("READY %d" % server.server_address[1])
     for line in sys.stdin:
         device.command(line.rstrip("\n"))
     os._exit(0)

@@ -1,7 +1,5 @@
 #include "support/device_sim.h"
 
-#include <sstream>
-
 #ifndef TARVO_SOURCE_DIR
 #error "TARVO_SOURCE_DIR must name the repository root"
 #endif
@@ -34,7 +32,7 @@ Result<std::unique_ptr<DeviceSim>> DeviceSim::start(DeviceSimOptions options) {
     auto process = PeerProcess::start(
         {"/usr/bin/python3", "-u", std::string(TARVO_SOURCE_DIR) + "/tests/peers/device_sim.py", "--address",
          o.address, "--port", std::to_string(o.port), "--auth", o.auth, "--user", o.user, "--heartbeat",
-         std::to_string(o.heartbeat), "--devices", std::to_string(o.devices)},
+         std::to_string(o.heartbeat)},
         {"TARVO_DEVICE_PEER_PASSWORD=" + o.password}, [raw = sim.get()](const std::string& line) { raw->on_line(line); },
         [raw = sim.get()] {
             std::lock_guard lock(raw->mutex_);
@@ -63,12 +61,7 @@ void DeviceSim::stop() {
 
 void DeviceSim::on_line(const std::string& line) {
     std::lock_guard lock(mutex_);
-    if (line.starts_with("PORTS ")) {
-        std::istringstream in(line.substr(6));
-        for (unsigned p; in >> p;) ports_.push_back(static_cast<uint16_t>(p));
-    } else if (line.starts_with("SENT ")) {
-        sent_ = std::stol(line.substr(5));
-    } else if (line.starts_with("READY ")) {
+    if (line.starts_with("READY ")) {
         port_ = static_cast<uint16_t>(std::stoi(line.substr(6)));
         ready_ = true;
     } else if (line == "OK") {
@@ -102,14 +95,6 @@ void DeviceSim::end_streams() { command("END"); }
 void DeviceSim::drop_streams() { command("DROP"); }
 void DeviceSim::titles(std::string_view reply) { command("TITLES " + hex(reply)); }
 void DeviceSim::snapshot_mode(std::string_view mode) { command("SNAPSHOT " + std::string(mode)); }
-void DeviceSim::rate(double per_second) { command("RATE " + std::to_string(per_second)); }
-
-long DeviceSim::sent_events() const {
-    // The count's line comes before the command's answer.
-    command("COUNT");
-    std::lock_guard lock(mutex_);
-    return sent_;
-}
 
 void DeviceSim::challenges(const std::vector<std::string>& values) {
     if (values.empty()) return command("CHALLENGES -");

@@ -29,7 +29,6 @@ struct DeviceSimOptions {
     double heartbeat = 5;  // seconds between heartbeat parts of an event stream
     uint16_t port = 0;     // 0 = a free port
     std::string address = "127.0.0.1";  // any 127.x.y.z
-    int devices = 1;       // devices alike, each on a port of its own (the first is `port`)
 };
 
 class DeviceSim {
@@ -44,8 +43,6 @@ public:
     ~DeviceSim();
 
     uint16_t port() const { return port_; }
-    // Every device's port, the first one's first.
-    const std::vector<uint16_t>& ports() const { return ports_; }
     const DeviceSimOptions& options() const { return options_; }
 
     // Each command returns once the peer has taken it.
@@ -57,11 +54,6 @@ public:
     void titles(std::string_view reply);            // the ChannelTitle reply
     void snapshot_mode(std::string_view mode);      // "jpeg", "html", "big", "big-chunked"
     void challenges(const std::vector<std::string>& values);  // the 401's WWW-Authenticate values
-    // Every open stream also sends `per_second` events a second, each
-    // "Code=T<CLOCK_MONOTONIC ns when sent>;action=Start;index=0"; 0 stops them.
-    void rate(double per_second);
-    // Timed events sent so far.
-    long sent_events() const;
 
     // Every request answered so far, in order.
     std::vector<Request> requests() const;
@@ -83,8 +75,6 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     uint16_t port_ = 0;
-    std::vector<uint16_t> ports_;
-    mutable long sent_ = -1;
     bool ready_ = false, exited_ = false;
     mutable int acks_ = 0;
     int open_streams_ = 0, streams_opened_ = 0;

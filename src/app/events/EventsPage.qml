@@ -29,11 +29,14 @@ ColumnLayout {
             anchors.fill: parent
             active: page.tarvo.eventList.count > 0
             // Only the rows in view (and a little around) are made; the
-            // model holds the newest 300.
+            // model holds the newest 300. A row that leaves the view is kept
+            // for the next one coming in: new events arrive at the top while
+            // the oldest shown ones leave at the bottom, many a second.
             sourceComponent: ListView {
                 id: list
                 objectName: "events"
                 clip: true
+                reuseItems: true
                 leftMargin: Theme.rem
                 rightMargin: Theme.rem
                 bottomMargin: Theme.rem
