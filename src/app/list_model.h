@@ -72,6 +72,55 @@ public:
     // two rows (its first and second occurrence).
     void update(std::vector<Row> next) {
         const int before = count();
+        if (!update_feed(next)) update_any(std::move(next));
+        if (count() != before) emit countChanged();
+    }
+
+private:
+    // New rows at the head beyond which nothing is taken for a feed's change.
+    static constexpr std::size_t kMaxNewAtHead = 32;
+
+    // The usual change of a feed, such as the newest events: rows new to the
+    // list at the head, then the old rows in their order with the oldest
+    // perhaps gone from the tail (or the same rows again). Does what
+    // update_any would do, signal for signal, without its indexes of keys;
+    // false, with nothing done, for any other change.
+    bool update_feed(std::vector<Row>& next) {
+        const std::size_t n = rows_.size();
+        if (n == 0) return false;
+        std::size_t head = 0;  // rows before the old first one
+        const std::size_t limit = std::min(next.size(), kMaxNewAtHead + 1);
+        while (head < limit && next[head].key() != rows_[0].key()) ++head;
+        if (head == limit) return false;
+        const std::size_t kept = next.size() - head;
+        if (kept > n) return false;
+        for (std::size_t i = 0; i < kept; ++i)
+            if (next[head + i].key() != rows_[i].key()) return false;
+        // A key at the head that is already in the list (or twice at the
+        // head) would be matched with that row: not a feed's change.
+        for (std::size_t i = 0; i < head; ++i) {
+            for (std::size_t j = 0; j < i; ++j)
+                if (next[j].key() == next[i].key()) return false;
+            for (const Row& r : rows_)
+                if (r.key() == next[i].key()) return false;
+        }
+        if (kept < n) {
+            beginRemoveRows({}, static_cast<int>(kept), static_cast<int>(n - 1));
+            rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
+            endRemoveRows();
+        }
+        if (head > 0) {
+            beginInsertRows({}, 0, static_cast<int>(head - 1));
+            rows_.insert(rows_.begin(), std::make_move_iterator(next.begin()),
+                         std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(head)));
+            endInsertRows();
+        }
+        for (std::size_t i = head; i < next.size(); ++i) change(i, std::move(next[i]));
+        return true;
+    }
+
+    // Any change: rows matched by key (and occurrence of a key given twice).
+    void update_any(std::vector<Row> next) {
         std::vector<std::string> next_keys = occurrence_keys(next);
         std::vector<std::string> keys = occurrence_keys(rows_);
 
@@ -128,10 +177,8 @@ public:
             endInsertRows();
             i = end - 1;
         }
-        if (count() != before) emit countChanged();
     }
 
-private:
     // Keys made unique: a repeated key gets its occurrence number appended.
     template <class R>
     static std::vector<std::string> occurrence_keys(const std::vector<R>& rows) {
