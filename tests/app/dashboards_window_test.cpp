@@ -49,7 +49,7 @@ protected:
     void type(const QString& text) {
         for (QChar c : text) QTest::keyClick(window, c.toLatin1());
     }
-    void wait_saved() { ASSERT_TRUE(wait_for([&] { return !tarvo->save_pending(); }, 3000)); }
+    void wait_saved() { ASSERT_TRUE(wait_for([&] { return !tarvo->save_pending(); })); }
 };
 
 store::Store three_cameras() {

@@ -112,7 +112,7 @@ TEST_F(LivePages, CardsAndTheCameraPageShowTheServedPicture) {
     const QPointF origin = body->mapToScene({(w - fw) / 2, (h - fh) / 2});
     const QRectF picture(origin, QSizeF(fw, fh));
     ASSERT_TRUE(shows_bars(picture));
-    EXPECT_TRUE(server->wait_connections(1, 15s));
+    EXPECT_TRUE(server->wait_connections(1, 30s));
     EXPECT_EQ(tarvo->kept_video("cam:c1:main")->aspect(), 4.0f / 3);
 
     // Zoomed in about the centre: the middle bar (green) fills the middle.
@@ -129,7 +129,7 @@ TEST_F(LivePages, CardsAndTheCameraPageShowTheServedPicture) {
     // Leaving for a page without video closes the stream.
     tarvo->go(Page::events());
     EXPECT_TRUE(wait_for([&] { return tarvo->video_keys().empty(); }));
-    EXPECT_TRUE(server->wait_connections(0, 15s));
+    EXPECT_TRUE(server->wait_connections(0, 30s));
 }
 
 TEST_F(LivePages, OverlayWhileConnectingAndForAWrongPassword) {
@@ -170,7 +170,7 @@ TEST_F(LivePages, MovingBetweenPagesOfTheSameStreamKeepsOneConnection) {
     ASSERT_TRUE(wait_for([&] { return shown("camera-picture") && tarvo->kept_video("cam:c1:main"); }));
     EXPECT_TRUE(wait_for([&] { return tarvo->video_keys() == std::vector<std::string>{"cam:c1:main"}; }));
     // The page's picture comes from the session the card started.
-    EXPECT_TRUE(wait_for([&] { return tarvo->kept_video("cam:c1:main")->has_picture(); }, 2000));
+    EXPECT_TRUE(wait_for([&] { return tarvo->kept_video("cam:c1:main")->has_picture(); }));
     QTest::qWait(500);
     EXPECT_EQ(server->connections(), 1);
     EXPECT_EQ(server->connections_opened(), 1);
@@ -191,7 +191,7 @@ TEST_F(LivePages, MovingBetweenPagesOfTheSameStreamKeepsOneConnection) {
     // Leaving for a page without video ends it.
     tarvo->go(Page::events());
     EXPECT_TRUE(wait_for([&] { return tarvo->video_keys().empty(); }));
-    EXPECT_TRUE(server->wait_connections(0, 15s)) << server->connections();
+    EXPECT_TRUE(server->wait_connections(0, 30s)) << server->connections();
 }
 
 }  // namespace

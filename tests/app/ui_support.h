@@ -35,8 +35,10 @@ void hover(QQuickWindow* window, QQuickItem* item);
 // away from the user (zoom in).
 void wheel(QQuickWindow* window, QPoint p, int notches = 1);
 
-// Processes events until `cond` holds or `ms` have passed.
-bool wait_for(const std::function<bool()>& cond, int ms = 5000);
+// Processes events until `cond` holds or `ms` have passed. The default is
+// generous: only a wait that fails uses it all, and a loaded machine may
+// take seconds over what an idle one does at once.
+bool wait_for(const std::function<bool()>& cond, int ms = 15000);
 
 // Grabs the window and writes it as <build>/screens/<name>.png; returns the
 // grabbed picture.

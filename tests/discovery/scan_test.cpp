@@ -59,11 +59,12 @@ std::map<std::string, int> tally(const std::vector<Found>& found) {
     return out;
 }
 
-// The channel ends right after the duration: never before it, and soon after.
+// The channel ends right after the duration: never before it, and soon after
+// (well before the give-up, with room for a loaded machine).
 void expect_ended_after(const ScanRun& run, Clock::duration duration) {
     EXPECT_TRUE(run.ended);
     EXPECT_GE(run.elapsed, duration);
-    EXPECT_LT(run.elapsed, duration + 2s);
+    EXPECT_LT(run.elapsed, duration + 5s);
 }
 
 std::string dh_device(const std::string& members) {

@@ -42,7 +42,7 @@ TEST(Hub, EqualSpecsShareOneConnectionAnotherPasswordOpensASecond) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->slot(), b->slot());
     ASSERT_TRUE(status_is(a->slot(), Status::Kind::Playing));
-    EXPECT_TRUE(server->wait_connections(1, 5s));
+    EXPECT_TRUE(server->wait_connections(1, 30s));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(server->connections(), 1);
     EXPECT_EQ(server->connections_opened(), 1);
@@ -52,7 +52,7 @@ TEST(Hub, EqualSpecsShareOneConnectionAnotherPasswordOpensASecond) {
     EXPECT_NE(c, a);
     EXPECT_NE(c->slot(), a->slot());
     EXPECT_TRUE(status_is(c->slot(), Status::Kind::Playing));
-    EXPECT_TRUE(server->wait_connections(2, 5s));
+    EXPECT_TRUE(server->wait_connections(2, 30s));
 }
 
 TEST(Hub, DroppingTheLastHolderClosesTheConnection) {
@@ -66,7 +66,7 @@ TEST(Hub, DroppingTheLastHolderClosesTheConnection) {
     std::weak_ptr<stream::FrameSlot> weak_slot = first_slot;
     first_slot.reset();
     ASSERT_TRUE(status_is(a->slot(), Status::Kind::Playing));
-    ASSERT_TRUE(server->wait_connections(1, 5s));
+    ASSERT_TRUE(server->wait_connections(1, 30s));
 
     a.reset();
     std::this_thread::sleep_for(300ms);
@@ -74,14 +74,14 @@ TEST(Hub, DroppingTheLastHolderClosesTheConnection) {
     EXPECT_TRUE(status_is(b->slot(), Status::Kind::Playing));
 
     b.reset();
-    EXPECT_TRUE(server->wait_connections(0, 10s));
+    EXPECT_TRUE(server->wait_connections(0, 30s));
     // The session task let go of the slot with its decoder.
-    EXPECT_TRUE(tarvo::testing::eventually([&] { return weak_slot.expired(); }, 10s));
+    EXPECT_TRUE(tarvo::testing::eventually([&] { return weak_slot.expired(); }, 30s));
 
     // The dead entry is purged and a new session starts.
     auto again = stream::open(spec);
     EXPECT_TRUE(status_is(again->slot(), Status::Kind::Playing));
-    EXPECT_TRUE(server->wait_connections(1, 5s));
+    EXPECT_TRUE(server->wait_connections(1, 30s));
 }
 
 TEST(Hub, ForgetStartsANewSessionAndTheOldOneKeepsServingItsHolders) {
@@ -98,13 +98,13 @@ TEST(Hub, ForgetStartsANewSessionAndTheOldOneKeepsServingItsHolders) {
     EXPECT_NE(new_one, old_one);
     EXPECT_NE(new_one->slot(), old_one->slot());
     EXPECT_TRUE(status_is(new_one->slot(), Status::Kind::Playing));
-    EXPECT_TRUE(server->wait_connections(2, 5s));
+    EXPECT_TRUE(server->wait_connections(2, 30s));
     EXPECT_EQ(stream::open(spec), new_one);
 
     old_one.reset();
-    EXPECT_TRUE(server->wait_connections(1, 10s));
+    EXPECT_TRUE(server->wait_connections(1, 30s));
     auto before = new_one->slot()->counter();
-    EXPECT_TRUE(tarvo::testing::eventually([&] { return new_one->slot()->counter() > before + 5; }, 5s))
+    EXPECT_TRUE(tarvo::testing::eventually([&] { return new_one->slot()->counter() > before + 5; }, 30s))
         << "the remaining session goes on delivering pictures";
 }
 
@@ -118,7 +118,7 @@ TEST(Hub, DeadEntriesArePurgedAtTheNextOpen) {
     EXPECT_GE(stream::hub_entries(), 3u) << "dropping a stream leaves its entry";
     auto live = stream::open({server->url(), "", ""});
     EXPECT_EQ(stream::hub_entries(), 1u);
-    EXPECT_TRUE(server->wait_connections(1, 10s));
+    EXPECT_TRUE(server->wait_connections(1, 30s));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(Probe, AnswersCodecAndPictureSize) {
         ASSERT_TRUE(server);
         EXPECT_EQ(probe_text({server->url(), "", ""}), c.want) << c.options.codec;
         // no SETUP or PLAY: the server saw one connection, now gone
-        EXPECT_TRUE(server->wait_connections(0, std::chrono::seconds(5)));
+        EXPECT_TRUE(server->wait_connections(0, std::chrono::seconds(30)));
     }
 }
 

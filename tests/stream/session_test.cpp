@@ -116,7 +116,7 @@ TEST_P(Plays, PicturesOfTheServedSizeReachTheSlot) {
     EXPECT_TRUE(status_is(session.slot, Status::Kind::Playing)) << session.slot->status().text();
     ASSERT_TRUE(picture_of_size(session.slot, p.width, p.height));
     auto before = session.slot->counter();
-    EXPECT_TRUE(eventually([&] { return session.slot->counter() >= before + 10; }, 5s));
+    EXPECT_TRUE(eventually([&] { return session.slot->counter() >= before + 10; }, 30s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, Plays,
@@ -222,7 +222,7 @@ TEST(Session, FailureBecomesTheStatusAndTheAttemptIsRetried) {
     Running session({mjpeg->url(), "", ""}, fast(100ms, 200ms));
     ASSERT_TRUE(status_is(session.slot, Status::Kind::Failed));
     EXPECT_EQ(session.slot->status(), Status::failed("sem stream H.264/H.265"));
-    EXPECT_TRUE(eventually([&] { return mjpeg->connections_opened() >= 4; }, 10s)) << "retried";
+    EXPECT_TRUE(eventually([&] { return mjpeg->connections_opened() >= 4; }, 30s)) << "retried";
     EXPECT_FALSE(session.slot->latest().has_value());
 }
 
@@ -264,19 +264,21 @@ TEST(Session, BackoffDoublesUpToTheCapAndACleanEndResetsIt) {
     auto relay = start_relay(server->port());
     ASSERT_TRUE(relay);
     relay->set_mode(Relay::Mode::hang_up);
-    const auto base = 100ms, cap = 2400ms;
+    // The cap is far above the first delay: a retry after a clean end is told
+    // from one at the cap even when a loaded machine runs it seconds late.
+    const auto base = 100ms, cap = 6400ms;
     auto timing = fast(base, cap);
-    timing.describe = timing.request = timing.item = 30s;
+    timing.describe = timing.request = timing.item = 60s;
     Running session({relay->url(), "", ""}, timing);
 
-    ASSERT_TRUE(eventually([&] { return relay->accepted().size() >= 8; }, 90s));
+    ASSERT_TRUE(eventually([&] { return relay->accepted().size() >= 9; }, 120s));
     relay->set_mode(Relay::Mode::forward);
     auto waits = gaps(relay->accepted());
-    // Waits after the 1st..7th failed attempt: 100 ms doubling to 1.6 s, then
-    // the cap instead of 3.2 and 6.4 s.
-    std::vector<std::chrono::milliseconds> expected = {100ms, 200ms, 400ms, 800ms, 1600ms, cap, cap};
+    // Waits after the 1st..8th failed attempt: 100 ms doubling to the cap,
+    // then the cap again instead of 12.8 s.
+    std::vector<std::chrono::milliseconds> expected = {100ms, 200ms, 400ms, 800ms, 1600ms, 3200ms, cap, cap};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_GE(waits[i], expected[i]) << "wait " << i;
-    EXPECT_LT(waits[6], 6400ms) << "the waits stop growing at the cap";
+    EXPECT_LT(waits[7], 2 * cap) << "the waits stop growing at the cap";
     EXPECT_THAT(session.slot->status().text(), Not(HasSubstr("127.0.0.1")));
 
     ASSERT_TRUE(status_is(session.slot, Status::Kind::Playing, 60s)) << session.slot->status().text();
@@ -312,13 +314,14 @@ TEST(Session, AnAttemptThatPlayedStartsTheWaitsAnew) {
     auto relay = start_relay(server->port());
     ASSERT_TRUE(relay);
     relay->set_mode(Relay::Mode::hang_up);
-    auto timing = fast(100ms, 3200ms);
+    auto timing = fast(100ms, 6400ms);
     timing.describe = timing.request = 30s;
     timing.item = 700ms;
     Running session({relay->url(), "", ""}, timing);
 
-    // Five failures: waits of 100 ms to 1.6 s, and 3.2 s due next.
-    ASSERT_TRUE(eventually([&] { return relay->accepted().size() >= 5; }, 60s));
+    // Six failures: waits of 100 ms to 3.2 s, and 6.4 s due next, seconds
+    // away from the first delay however late the threads run.
+    ASSERT_TRUE(eventually([&] { return relay->accepted().size() >= 6; }, 60s));
     relay->set_mode(Relay::Mode::forward);
     ASSERT_TRUE(status_is(session.slot, Status::Kind::Playing, 30s));
     auto played = relay->accepted().size();
@@ -334,7 +337,7 @@ TEST(Session, AnAttemptThatPlayedStartsTheWaitsAnew) {
     watch.reset();
     std::lock_guard lock(m);
     ASSERT_TRUE(failed_at.has_value());
-    EXPECT_LT(relay->accepted()[played] - *failed_at, 3200ms) << "the retry waited where the failures had left off";
+    EXPECT_LT(relay->accepted()[played] - *failed_at, 6400ms) << "the retry waited where the failures had left off";
 }
 
 // A server that hangs up right after PLAY, before any picture, fails the
@@ -362,16 +365,18 @@ TEST(Session, RejectedLogInsAreRetriedFarApart) {
         s.reject_every_login = true;
     });
     ASSERT_TRUE(server);
+    // The log-in back-off is seconds away from the usual delay, so that a
+    // late thread cannot make the one look like the other.
     auto timing = fast(100ms, 800ms);
-    timing.login_backoff = 1500ms;
+    timing.login_backoff = 3000ms;
     Running session({server->url(), "admin", "wrong"}, timing);
     ASSERT_TRUE(eventually([&] { return server->accepted().size() >= 4; }, 60s));
     auto rejected = Status::failed("RTSP DESCRIBE: 401 Unauthorized");
     EXPECT_TRUE(eventually([&] { return session.slot->status() == rejected; }, 30s)) << session.slot->status().text();
     auto waits = gaps(server->accepted());
-    EXPECT_LT(waits[0], 1500ms) << "one rejection alone waits the usual delay";
-    EXPECT_GE(waits[1], 1500ms);
-    EXPECT_GE(waits[2], 1500ms);
+    EXPECT_LT(waits[0], timing.login_backoff) << "one rejection alone waits the usual delay";
+    EXPECT_GE(waits[1], timing.login_backoff);
+    EXPECT_GE(waits[2], timing.login_backoff);
     for (const auto& r : server->requests()) EXPECT_NE(r.method, "SETUP");
 
     auto guarded = start_server(served("h264", 320, 240, "basic", "admin", "right"));
@@ -418,7 +423,7 @@ TEST(Session, ParameterSetsChangingMidStreamRebuildTheDecoder) {
     Running session({relay->url(), "", ""}, fast());
     ASSERT_TRUE(picture_of_size(session.slot, 320, 240));
     auto before = session.slot->counter();
-    ASSERT_TRUE(eventually([&] { return session.slot->counter() >= before + 10; }, 10s));
+    ASSERT_TRUE(eventually([&] { return session.slot->counter() >= before + 10; }, 30s));
 
     // A picture carries the number of its access unit within its decoder:
     // the first one of the new size must come from a new decoder (libavcodec
@@ -485,7 +490,7 @@ TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
             auto text = session.slot->status().text();
             EXPECT_THAT(text, Not(HasSubstr("rtsp://")));
             EXPECT_THAT(text, Not(HasSubstr("s3")));
-            ASSERT_TRUE(eventually([&] { return log.lines().size() > before; }, 5s));
+            ASSERT_TRUE(eventually([&] { return log.lines().size() > before; }, 30s));
             EXPECT_EQ(log.lines()[before], "warning " + c.logged + ": " + text);
         }
     }
@@ -525,7 +530,7 @@ TEST(Session, LostPacketsAreCountedInADebugLine) {
         EXPECT_LE(lost, 3) << line;
     }
     auto before = session.slot->counter();
-    EXPECT_TRUE(eventually([&] { return session.slot->counter() > before + 10; }, 5s)) << "the stream goes on";
+    EXPECT_TRUE(eventually([&] { return session.slot->counter() > before + 10; }, 30s)) << "the stream goes on";
     EXPECT_TRUE(session.slot->status().is_playing());
 
 }

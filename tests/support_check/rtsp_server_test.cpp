@@ -140,16 +140,16 @@ TEST(RtspPeer, CountsLiveConnections) {
     int b = connect_loopback(server.port());
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
-    EXPECT_TRUE(server.wait_connections(2, std::chrono::seconds(10)));
+    EXPECT_TRUE(server.wait_connections(2, std::chrono::seconds(30)));
     ::close(a);
-    EXPECT_TRUE(server.wait_connections(1, std::chrono::seconds(10)));
+    EXPECT_TRUE(server.wait_connections(1, std::chrono::seconds(30)));
     ::close(b);
-    EXPECT_TRUE(server.wait_connections(0, std::chrono::seconds(10)));
+    EXPECT_TRUE(server.wait_connections(0, std::chrono::seconds(30)));
     EXPECT_EQ(server.connections_opened(), 2);
 
     Probe p = ffprobe(server.url());
     EXPECT_EQ(p.status, 0) << p.out;
-    EXPECT_TRUE(server.wait_connections(0, std::chrono::seconds(10)));
+    EXPECT_TRUE(server.wait_connections(0, std::chrono::seconds(30)));
     EXPECT_EQ(server.connections_opened(), 3);
 }
 
@@ -160,7 +160,7 @@ TEST(RtspPeer, RestartsOnTheSamePortDroppingClients) {
     uint16_t port = server.port();
     int client = connect_loopback(port);
     ASSERT_GE(client, 0);
-    ASSERT_TRUE(server.wait_connections(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(server.wait_connections(1, std::chrono::seconds(30)));
 
     server.stop();
     EXPECT_FALSE(server.running());

@@ -52,7 +52,7 @@ TEST(VideoLive, ShowsTheServedPicture) {
     // (deleted while still shown, as when the root view drops it)
     delete view;
     EXPECT_TRUE(wait_for([&] { return w.grab().pixelColor(bar(3).toPoint()) == QColor(0x0D, 0x0D, 0x0E); }));
-    EXPECT_TRUE(server->wait_connections(0, std::chrono::seconds(15)));
+    EXPECT_TRUE(server->wait_connections(0, std::chrono::seconds(30)));
 }
 
 TEST(VideoLive, WrongPasswordShowsTheLoginMessage) {

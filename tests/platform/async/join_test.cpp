@@ -105,7 +105,7 @@ TEST(JoinAll, AbortingTheCallerAbortsTheOperations) {
     auto started = std::make_shared<std::atomic<int>>(0);
     auto join = tarvo::async::spawn(pool.executor(), only_sleeps(unwound, started));
     // Aborted while every operation runs (one never started would not unwind).
-    ASSERT_TRUE(tarvo::testing::eventually([&] { return started->load() == 3; }, 10s));
+    ASSERT_TRUE(tarvo::testing::eventually([&] { return started->load() == 3; }, 30s));
     join.abort();
     auto j = join.wait_for(10s);
     ASSERT_TRUE(j.has_value());

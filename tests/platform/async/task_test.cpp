@@ -124,7 +124,7 @@ TEST(Task, AbortBeforeTheFirstStepOrWhileBusy) {
         // Aborted while computing: it ends at its next await.
         auto started = flag(), go = flag(), after = flag();
         auto join = tarvo::async::spawn(pool.executor(), busy_then_await(started, go, after));
-        ASSERT_TRUE(eventually([&] { return started->load(); }, 5s));
+        ASSERT_TRUE(eventually([&] { return started->load(); }, 30s));
         join.abort();
         std::this_thread::sleep_for(20ms);  // the abort is queued behind the busy task
         go->store(true);
@@ -140,7 +140,7 @@ TEST(Task, DroppingHandlesDoesNotAbort) {
         auto join = tarvo::async::spawn(pool.executor(), sleep_then_mark(30ms, after, unwound));
         auto abort = join.abort_handle();
     }
-    EXPECT_TRUE(eventually([&] { return after->load(); }, 5s));
+    EXPECT_TRUE(eventually([&] { return after->load(); }, 30s));
 
     // A completed task ignores a later abort.
     auto join = tarvo::async::spawn(pool.executor(), answer_later(0ms, 7));

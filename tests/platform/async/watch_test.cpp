@@ -49,7 +49,7 @@ TEST(Watch, EveryRaiseWakesEverySubscriberAndTheEndIsSeen) {
     }
     for (uint64_t v = 1; v <= 3; ++v) {
         counter.raise();
-        for (auto& s : seen) ASSERT_TRUE(eventually([&] { return s->load() == v; }, 10s)) << "raise " << v;
+        for (auto& s : seen) ASSERT_TRUE(eventually([&] { return s->load() == v; }, 30s)) << "raise " << v;
     }
     { auto gone = std::move(counter); }  // dropping the sender closes the watch
     for (auto& s : subs) {

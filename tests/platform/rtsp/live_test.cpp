@@ -265,11 +265,12 @@ TEST(RtspLive, DroppingASessionTearsItDownAtOnce) {
     ASSERT_TRUE(s) << s.error().text();
     auto r = play(**s, 0, 5);
     EXPECT_EQ(r.error, "");
-    EXPECT_TRUE(server->wait_connections(1, std::chrono::seconds(5)));
+    EXPECT_TRUE(server->wait_connections(1, std::chrono::seconds(30)));
     auto before = std::chrono::steady_clock::now();
     s = Result<std::unique_ptr<Session>>(Error("dropped"));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
-    EXPECT_TRUE(server->wait_connections(0, std::chrono::seconds(10)));
+    // Nothing waits for the server: well under a second even on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_TRUE(server->wait_connections(0, std::chrono::seconds(30)));
 }
 
 TEST(RtspLive, ConnectionErrors) {

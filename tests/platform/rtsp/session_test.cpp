@@ -13,6 +13,7 @@
 #include "platform/rtsp/bitwriter.h"
 #include "platform/rtsp/fake_server.h"
 #include "platform/rtsp/run.h"
+#include "support/eventually.h"
 
 namespace tarvo::rtsp {
 namespace {
@@ -218,7 +219,9 @@ TEST(RtspSession, KeepAliveWhileTheServerSendsNothing) {
                 if (!r->response) c.reply(*r, "200 OK");
             }
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        // Silent until two keep-alives came (one every 0.5 s; a loaded
+        // machine may send them late).
+        tarvo::testing::eventually([&] { return keepalives.load() >= 2; }, std::chrono::seconds(30));
         c.shutdown();
         reader.join();
     });
