@@ -48,6 +48,10 @@ void init_ui(QGuiApplication& app) {
 }
 
 void init_engine(QQmlEngine& engine) {
+    // The program has no file-selector folders ("+name"), and a selector
+    // would look for them on disk at every URL resolved: every snapshot of
+    // the events page's rows as they come in.
+    for (QQmlAbstractUrlInterceptor* interceptor : engine.urlInterceptors()) engine.removeUrlInterceptor(interceptor);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     theme::add_icon_provider(engine);
 }

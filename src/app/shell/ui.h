@@ -23,7 +23,8 @@ inline constexpr int window_min_height = 560;
 // creating the application.
 void init_ui(QGuiApplication& app);
 
-// Import path of the Tarvo QML modules and the "icon" image provider.
+// Import path of the Tarvo QML modules and the "icon" image provider; URLs
+// are taken as they are (no file selectors).
 void init_engine(QQmlEngine& engine);
 
 // Loads `component` (a type of the Tarvo module whose root is a Window) with
