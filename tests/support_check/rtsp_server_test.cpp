@@ -153,6 +153,34 @@ TEST(RtspPeer, CountsLiveConnections) {
     EXPECT_EQ(server.connections_opened(), 3);
 }
 
+// The status line of the answer to a DESCRIBE of `url` on a connection of
+// its own, closed right after; empty when none came within 30 s.
+std::string describe_status(uint16_t port, const std::string& url) {
+    int fd = connect_loopback(port);
+    if (fd < 0) return "";
+    const std::string request = "DESCRIBE " + url + " RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n\r\n";
+    std::string answer;
+    if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+        pollfd pfd{fd, POLLIN, 0};
+        char buf[1024];
+        while (answer.find("\r\n") == std::string::npos && ::poll(&pfd, 1, 30000) == 1) {
+            ssize_t got = ::read(fd, buf, sizeof buf);
+            if (got <= 0) break;
+            answer.append(buf, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+// A client that asks right after another left (a probe after a probe) gets
+// the stream, not "503" while the last pipeline is still being torn down.
+TEST(RtspPeer, AnswersADescribeRightAfterTheLastClientLeft) {
+    auto s = RtspServer::start({.width = 160, .height = 120});
+    ASSERT_TRUE(s.ok()) << s.error().text();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(describe_status((*s)->port(), (*s)->url()), "RTSP/1.0 200 OK") << i;
+}
+
 TEST(RtspPeer, RestartsOnTheSamePortDroppingClients) {
     auto s = RtspServer::start({});
     ASSERT_TRUE(s.ok()) << s.error().text();
