@@ -95,7 +95,9 @@ TEST_F(Dashboards, StarsGatherFavouritesWithoutOpeningTheDashboard) {
     EXPECT_TRUE(find(favorites, "dcard-d2"));
     EXPECT_FALSE(find(favorites, "dcard-d1"));
     EXPECT_TRUE(find(all, "dcard-d2"));
-    EXPECT_LT(scene_rect("section-favorites").top(), scene_rect("section-all").top());
+    // The new section is laid out above the other one a frame or more after it shows.
+    EXPECT_TRUE(wait_for([&] { return scene_rect("section-favorites").top() < scene_rect("section-all").top(); }))
+        << scene_rect("section-favorites").top() << " vs " << scene_rect("section-all").top();
     save_screen(window, "dashboards-favourite");
 
     click("star-d2");
