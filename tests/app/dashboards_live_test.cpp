@@ -40,7 +40,7 @@ protected:
         tarvo->go(Page::dashboard("d1"));
     }
     video::VideoView* view(const std::string& key) { return tarvo->kept_video(key); }
-    bool playing(const std::string& key, int ms = 30000) {
+    bool playing(const std::string& key, int ms = 60000) {
         return wait_for([&] { return view(key) && view(key)->has_picture(); }, ms);
     }
     QPoint centre(const QString& name) {

@@ -45,6 +45,7 @@ import secrets
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -96,6 +97,33 @@ def auth_params(value):
 def challenge_params(value):
     scheme, _, rest = value.partition(" ")
     return auth_params(rest)
+
+
+def colour_jpeg(colour):
+    """A 320x180 JPEG of one colour. Encoded once per cache folder and kept
+    there for the other peers of the run: starting an encoder on a busy
+    machine can take longer than a snapshot may."""
+    folder = os.environ.get("XDG_CACHE_HOME") or tempfile.gettempdir()
+    path = os.path.join(folder, "tarvo-device-sim-%s-320x180.jpg" % colour)
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+        if data.startswith(b"\xff\xd8"):
+            return data
+    except OSError:
+        pass
+    data = subprocess.run(
+        ["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=%s:s=320x180" % colour,
+         "-frames:v", "1", "-f", "mjpeg", "-"],
+        check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL).stdout
+    try:
+        fd, partial = tempfile.mkstemp(dir=folder, prefix=".tarvo-device-sim-")
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+        os.replace(partial, path)
+    except OSError:
+        pass
+    return data
 
 
 class Device:
@@ -172,11 +200,7 @@ class Device:
         # longer than a snapshot may).
         with self.jpeg_lock:
             if channel not in self.jpegs:
-                colour = COLOURS[(channel - 1) % len(COLOURS)]
-                self.jpegs[channel] = subprocess.run(
-                    ["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=%s:s=320x180" % colour,
-                     "-frames:v", "1", "-f", "mjpeg", "-"],
-                    check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL).stdout
+                self.jpegs[channel] = colour_jpeg(COLOURS[(channel - 1) % len(COLOURS)])
             return self.jpegs[channel]
 
     def broadcast(self, item):
