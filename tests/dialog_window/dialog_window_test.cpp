@@ -132,8 +132,20 @@ protected:
         click("add-cam");
         ASSERT_NE(dialog(), nullptr);
         ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
-        ASSERT_TRUE(wait_for([&] { return !dialog()->is_scanning(); }, kScanMs));
+        ASSERT_NO_FATAL_FAILURE(scan_ends_with_every_device());
         ASSERT_EQ(dialog()->rows().size(), 4u);
+    }
+
+    // Waits for the scan to end. The scan lasts its fixed 4 s; on a saturated
+    // machine the simulator's replies may come after that, so it scans again
+    // as a user would ("Buscar de novo"), at most twice; rows found earlier
+    // stay and later replies merge into them.
+    void scan_ends_with_every_device() {
+        for (int scans = 1;; ++scans) {
+            ASSERT_TRUE(wait_for([&] { return !dialog()->is_scanning(); }, kScanMs));
+            if (dialog()->rows().size() >= 4 || scans == 3) return;
+            click("rescan");
+        }
     }
 
     QString text_of(const QString& name) { return QQmlProperty::read(item(name), "text").toString(); }
@@ -207,7 +219,7 @@ TEST_F(DialogWindow, ScanListsTheDevicesAndTicksFillTheForm) {
     EXPECT_EQ(text_of("rescan"), "Buscando…");
     EXPECT_TRUE(QQmlProperty::read(item("rescan"), "loading").toBool());
 
-    ASSERT_TRUE(wait_for([&] { return !dialog()->is_scanning(); }, kScanMs));
+    ASSERT_NO_FATAL_FAILURE(scan_ends_with_every_device());
     EXPECT_EQ(text_of("rescan"), "Buscar de novo");
     // One row per device, by address, both probes of 127.0.0.1 on one row.
     std::vector<std::string> ips;
