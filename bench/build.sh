@@ -11,3 +11,12 @@ if [ ! -f "$build/build.ninja" ]; then
         cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 ninja -C "$build" $bench_targets >/dev/null
+
+# Runs a benchmark that opens a window: under Xvfb when there is no display.
+#   on_display "$build/bench/ui_bench" "$@"
+on_display() {
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    fi
+    exec "$@"
+}

@@ -228,10 +228,7 @@ private:
             s.pending.clear();
             if (due && now >= *due) {
                 lags_.push_back(ms(now - *due));
-                timespec ts{};
-                clock_gettime(CLOCK_MONOTONIC, &ts);
-                const long long ns = static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-                out += part("Code=T" + std::to_string(ns) + ";action=Start;index=0");
+                out += part("Code=T" + std::to_string(bench::monotonic_ns()) + ";action=Start;index=0");
                 ++sent_;
                 *due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / rate));
             }

@@ -12,7 +12,4 @@ set -eu
 bench_targets=events_bench
 . "$(dirname "$0")/build.sh"
 export TARVO_LOG=${TARVO_LOG:-tarvo=error}
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/events_bench" "$@"
-fi
-exec "$build/bench/events_bench" "$@"
+on_display "$build/bench/events_bench" "$@"

@@ -72,11 +72,7 @@ Options parse(int argc, char** argv) {
 
 using bench::cpu_ms;
 
-std::int64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+using bench::monotonic_ns;
 
 void spin(double seconds) {
     QEventLoop loop;

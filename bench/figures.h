@@ -43,6 +43,14 @@ inline double cpu_ms(clockid_t clock) {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
+// Nanoseconds on CLOCK_MONOTONIC: the clock of the event stamps the device
+// peer sends and the event benchmark reads back, the same in both processes.
+inline long long monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 // "1.00 0.50 0.25" from /proc/loadavg.
 inline std::string load_average() {
     std::ifstream in("/proc/loadavg");
