@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include <boost/json/stream_parser.hpp>
 #include <boost/json/value.hpp>
@@ -16,6 +17,8 @@ namespace json = boost::json;
 namespace {
 
 constexpr std::uint16_t kDefaultHttpPort = 80;
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::string_view kMagic = "DHIP";  // bytes 4 to 7 of the header
 
 // info's member `name` when it is a string, trimmed; else empty.
 std::string_view text_member(const json::object* info, std::string_view name) {
@@ -67,7 +70,12 @@ bool dotted_ipv4(std::string_view text) {
 }
 
 std::optional<Found> parse_dh(std::span<const std::uint8_t> datagram, std::string_view source) {
-    auto brace = std::find(datagram.begin(), datagram.end(), static_cast<std::uint8_t>('{'));
+    // The length fields of a device's 32-byte header may hold the byte "{":
+    // behind that header the JSON starts at byte 32 or later.
+    auto from = datagram.begin();
+    if (datagram.size() >= kHeaderSize && std::equal(kMagic.begin(), kMagic.end(), datagram.begin() + 4))
+        from += kHeaderSize;
+    auto brace = std::find(from, datagram.end(), static_cast<std::uint8_t>('{'));
     if (brace == datagram.end()) return std::nullopt;
 
     json::stream_parser parser;

@@ -6,8 +6,9 @@
 //   if (auto f = discovery::parse_dh(datagram, "192.168.1.7")) tx.send(*f);
 //
 // `source` is the datagram's source address in dotted decimal. The JSON
-// value is read from the first "{"; the header before it and whatever
-// follows the value are ignored.
+// value is read from the first "{", searched from byte 32 when the datagram
+// begins with a device's 32-byte header (bytes 4 to 7 "DHIP"), else from the
+// start; the header and whatever follows the value are ignored.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
+#include <boost/url/authority_view.hpp>
 #include <boost/url/parse.hpp>
-#include <boost/url/url_view.hpp>
 
 #include "discovery/text.h"
 #include "platform/utf8.h"
@@ -64,16 +64,16 @@ std::string form_decode(std::string_view s) {
     return tarvo::utf8_lossy(bytes);
 }
 
-// The explicit port of an http URL: none for an empty port or 80, an error
+// The explicit port of an http address: none for an empty port or 80, an error
 // (nothing usable) for one beyond 65535.
 struct Port {
     bool valid = true;
     std::uint16_t value = kDefaultHttpPort;
 };
 
-Port port_of(const boost::urls::url_view& url) {
-    if (!url.has_port() || url.port().empty()) return {};
-    std::string_view text = url.port();
+Port port_of(const boost::urls::authority_view& authority) {
+    if (!authority.has_port() || authority.port().empty()) return {};
+    std::string_view text = authority.port();
     unsigned long value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value > 65535) return {.valid = false};
@@ -135,17 +135,21 @@ std::optional<Found> parse_ws(std::span<const std::uint8_t> datagram, std::strin
         }
     }
     if (!address) return std::nullopt;
-    auto url = boost::urls::parse_uri(*address);
-    if (!url) return std::nullopt;
-    Port port = port_of(*url);
+    // Only the host and port are used: the path and query after the
+    // authority, whatever they hold, are not read.
+    std::string_view rest = address->substr(std::string_view("http://").size());
+    auto authority = boost::urls::parse_authority(rest.substr(0, rest.find_first_of("/?#")));
+    if (!authority) return std::nullopt;
+    Port port = port_of(*authority);
     if (!port.valid) return std::nullopt;
 
     std::string scopes(tag(text, "Scopes").value_or(std::string_view()));
     Found found;
     found.vendor = scope(scopes, "name");
     if (found.vendor.empty()) found.vendor = "ONVIF";
-    std::string_view host = url->encoded_host();
-    found.ip = host.empty() ? std::string(source) : std::string(host);
+    // A device that does not know its own address yet reports 0.0.0.0.
+    std::string_view host = authority->encoded_host();
+    found.ip = host.empty() || host == "0.0.0.0" ? std::string(source) : std::string(host);
     found.http_port = port.value;
     found.model = scope(scopes, "hardware");
     found.source = "ONVIF";

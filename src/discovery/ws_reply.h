@@ -4,10 +4,11 @@
 //   if (auto f = discovery::parse_ws(datagram, "192.168.1.7")) tx.send(*f);
 //
 // A reply counts when it holds "ProbeMatch" and an XAddrs element whose
-// first "http://" address parses as a URL: ip is that URL's host (else
-// `source`, the datagram's source address), http_port its explicit port (80
-// when none), vendor the ONVIF "name" scope ("ONVIF" when absent), model the
-// "hardware" scope. The probe itself, looped back, holds no "ProbeMatch".
+// first "http://" address has a well-formed authority (the path and query
+// after it are not read): ip is its host (`source`, the datagram's source
+// address, when the host is empty or 0.0.0.0), http_port its explicit port
+// (80 when none), vendor the ONVIF "name" scope ("ONVIF" when absent), model
+// the "hardware" scope. The probe itself, looped back, holds no "ProbeMatch".
 #pragma once
 
 #include <cstdint>

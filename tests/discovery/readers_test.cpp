@@ -98,6 +98,20 @@ TEST(DhReply, ReportedAddressOnlyWhenDottedIpv4) {
     }
 }
 
+// A JSON body of 123 (0x7B) or 379 (0x17B) bytes puts the byte "{" into
+// the header's length fields, before the JSON itself.
+TEST(DhReply, ALengthFieldHoldingABraceIsNoStartOfTheJson) {
+    for (std::size_t length : {123u, 379u}) {
+        std::string json = R"({"params":{"deviceInfo":{"Vendor":"Acme","DeviceType":"VIP","MachineName":")";
+        const std::string tail = R"("}}})";
+        json += std::string(length - json.size() - tail.size(), 'm') + tail;
+        ASSERT_EQ(json.size(), length);
+        const std::string datagram = tarvo::testing::dhip_frame(json);
+        ASSERT_NE(datagram.substr(0, 32).find('{'), std::string::npos) << length;
+        EXPECT_EQ(dh(datagram), intelbras("10.0.0.9", "Acme", "VIP", "", 80)) << length;
+    }
+}
+
 TEST(DhReply, IgnoresWhatIsNoDeviceReply) {
     const auto request = dh_packet(kDhRequest);
     const std::vector<std::string> cases = {
@@ -144,6 +158,20 @@ TEST(WsReply, ReadsAddressPortAndScopes) {
          onvif_found("10.1.1.2", "Plain", "P1", 8899)},
         {"invalid UTF-8", match("http://10.1.1.1/", name + "Caf\xe9%C3%A9%FF"),
          onvif_found("10.1.1.1", "Caf\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd", "", 80)},
+        // Only the scheme and the authority are read: whatever the path and
+        // query hold, the device is found.
+        {"bar in the query", match("http://10.0.0.5/onvif/device_service?a=b|c"), onvif_found("10.0.0.5", "ONVIF", "", 80)},
+        {"brace in the path", match("http://10.0.0.5:8000/onvif/{x}"), onvif_found("10.0.0.5", "ONVIF", "", 8000)},
+        {"caret in the query", match("http://10.0.0.5/onvif?x=^"), onvif_found("10.0.0.5", "ONVIF", "", 80)},
+        {"bad escape in the path", match("http://10.0.0.5/onvif%zz/device_service"),
+         onvif_found("10.0.0.5", "ONVIF", "", 80)},
+        {"fragment only", match("http://10.0.0.5:81#a|b"), onvif_found("10.0.0.5", "ONVIF", "", 81)},
+        {"no path", match("http://10.0.0.5:82"), onvif_found("10.0.0.5", "ONVIF", "", 82)},
+        // A space ends the address: the rest is another piece of XAddrs.
+        {"space in the path", match("http://10.0.0.5/onvif/device service"), onvif_found("10.0.0.5", "ONVIF", "", 80)},
+        // A device that does not know its own address yet.
+        {"host 0.0.0.0", match("http://0.0.0.0/onvif/device_service"), onvif_found("10.0.0.9", "ONVIF", "", 80)},
+        {"host 0.0.0.0 with port", match("http://0.0.0.0:8080/onvif"), onvif_found("10.0.0.9", "ONVIF", "", 8080)},
     };
     for (const auto& c : cases) EXPECT_EQ(ws(c.datagram), c.expected) << c.name;
 }
@@ -157,6 +185,9 @@ TEST(WsReply, IgnoresWhatIsNoProbeMatch) {
         {"upper-case scheme", match("HTTP://10.1.1.1/")},
         {"first http address does not parse", match("http://[10.1.1.1/onvif http://10.1.1.2/onvif")},
         {"port out of range", match("http://10.1.1.1:65536/onvif")},
+        {"port not a number", match("http://10.1.1.1:8o/onvif")},
+        {"bar in the host", match("http://10.1.1|1/onvif")},
+        {"bad escape in the host", match("http://10.1.1.%zz/onvif")},
         {"cut inside XAddrs", [] {
              std::string full = match("http://10.1.1.1/onvif");
              return full.substr(0, full.find("XAddrs>") + 12);
