@@ -53,7 +53,7 @@ Item {
                 color: "#8E8E93"
             }
 
-            Text {
+            TText {
                 objectName: "video-overlay-text"
                 width: parent.width
                 leftPadding: root.rem
@@ -80,7 +80,7 @@ Item {
         radius: 0.375 * root.rem
         color: Qt.rgba(0, 0, 0, 0.6)
 
-        Text {
+        TText {
             id: badgeText
             anchors.centerIn: parent
             text: root.view ? root.view.badgeText : ""

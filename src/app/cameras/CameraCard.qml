@@ -82,7 +82,7 @@ Column {
         width: parent.width
         spacing: 0.5 * Theme.rem
 
-        Text {
+        TText {
             objectName: "card-name-" + card.cameraId
             Layout.fillWidth: true
             text: card.name
@@ -97,7 +97,7 @@ Column {
             implicitHeight: chipText.implicitHeight + 0.25 * Theme.rem
             radius: 0.375 * Theme.rem
             color: Theme.panel
-            Text {
+            TText {
                 id: chipText
                 objectName: "card-address-" + card.cameraId
                 anchors.centerIn: parent

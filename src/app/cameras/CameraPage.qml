@@ -14,7 +14,7 @@ Item {
     readonly property var cam: tarvo.shownCamera
     readonly property bool found: cam.id !== undefined
 
-    Text {
+    TText {
         objectName: "camera-not-found"
         visible: !page.found
         x: 1.5 * Theme.rem
@@ -43,7 +43,7 @@ Item {
                     tooltip: "Voltar (Esc)"
                     onClicked: page.tarvo.go(RootView.Cameras)
                 }
-                Text {
+                TText {
                     objectName: "camera-name"
                     text: page.found ? page.cam.name : ""
                     elide: Text.ElideRight
@@ -54,7 +54,7 @@ Item {
                     font.pixelSize: Theme.rem
                     font.weight: Font.DemiBold
                 }
-                Text {
+                TText {
                     objectName: "camera-address"
                     text: page.found ? page.cam.host + " · canal " + page.cam.channel : ""
                     color: Theme.muted

@@ -22,7 +22,7 @@ Item {
             size: 1.875 * Theme.rem
             color: Theme.accent
         }
-        Text {
+        TText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: block.title
             color: Theme.text
@@ -30,7 +30,7 @@ Item {
             font.pixelSize: Theme.rem
             font.weight: Font.DemiBold
         }
-        Text {
+        TText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: block.text
             color: Theme.muted

@@ -36,7 +36,7 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Text {
+            TText {
                 visible: header.titleComponent === null
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width

@@ -9,7 +9,7 @@ RowLayout {
     spacing: 0.75 * Theme.rem
 
     Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.line }
-    Text {
+    TText {
         text: label.text
         color: Theme.muted
         font.family: Theme.fontFamily

@@ -54,7 +54,7 @@ Button {
                     loops: Animation.Infinite
                 }
             }
-            Text {
+            TText {
                 visible: !control.iconOnly
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text

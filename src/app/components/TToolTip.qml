@@ -11,7 +11,7 @@ ToolTip {
     rightPadding: 8
     font.family: Theme.fontFamily
     font.pixelSize: 12
-    contentItem: Text {
+    contentItem: TText {
         text: tip.text
         font: tip.font
         color: Theme.text

@@ -83,7 +83,7 @@ Item {
                             height: labelText.implicitHeight
                             radius: 0.25 * Theme.rem
                             color: Qt.rgba(0, 0, 0, 0.45)
-                            Text {
+                            TText {
                                 id: labelText
                                 width: parent.width
                                 leftPadding: 0.25 * Theme.rem
@@ -111,7 +111,7 @@ Item {
 
         RowLayout {
             width: parent.width
-            Text {
+            TText {
                 Layout.fillWidth: true
                 text: card.name
                 elide: Text.ElideRight

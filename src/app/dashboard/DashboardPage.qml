@@ -16,7 +16,7 @@ Item {
     readonly property bool editing: wall.editing
     readonly property bool maximizedShown: found && wall.maximized.tileId !== undefined
 
-    Text {
+    TText {
         objectName: "dashboard-not-found"
         visible: !page.found
         x: 1.5 * Theme.rem
@@ -64,7 +64,7 @@ Item {
                         onTextEdited: page.tarvo.rename_dashboard(text)
                     }
                 }
-                Text {
+                TText {
                     objectName: "dash-title"
                     visible: !(page.editing && page.wall.renaming)
                     Layout.fillWidth: true
@@ -205,7 +205,7 @@ Item {
                     size: 1.5 * Theme.rem
                     color: Theme.muted
                 }
-                Text {
+                TText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Dashboard vazio"
                     color: Theme.muted

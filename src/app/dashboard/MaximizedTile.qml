@@ -29,14 +29,14 @@ ColumnLayout {
                 tooltip: "Voltar (Esc)"
                 onClicked: view.tarvo.restore()
             }
-            Text {
+            TText {
                 text: view.dashName
                 color: Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.rem
                 font.weight: Font.DemiBold
             }
-            Text {
+            TText {
                 objectName: "max-camera"
                 Layout.fillWidth: true
                 text: "/  " + (view.tile ? view.tile.cameraName : "")

@@ -45,7 +45,7 @@ Rectangle {
             id: rows
             width: list.width
 
-            Text {
+            TText {
                 objectName: "picker-none"
                 visible: picker.tarvo.pickerRows.count === 0
                 width: parent.width
@@ -55,7 +55,7 @@ Rectangle {
                 font.family: Theme.fontFamily
                 font.pixelSize: 0.875 * Theme.rem
             }
-            Text {
+            TText {
                 objectName: "picker-full"
                 visible: picker.full
                 width: parent.width
@@ -92,7 +92,7 @@ Rectangle {
                             name: "cctv"
                             color: Theme.accent
                         }
-                        Text {
+                        TText {
                             anchors.verticalCenter: parent.verticalCenter
                             width: rowContent.width - 16 - rowContent.spacing
                                    - (marker.visible ? marker.implicitWidth + rowContent.spacing : 0)
@@ -102,7 +102,7 @@ Rectangle {
                             font.family: Theme.fontFamily
                             font.pixelSize: 0.875 * Theme.rem
                         }
-                        Text {
+                        TText {
                             id: marker
                             objectName: "pick-mark-" + row.cameraId
                             anchors.verticalCenter: parent.verticalCenter

@@ -81,7 +81,7 @@ Item {
             height: labelText.implicitHeight
             radius: 0.25 * Theme.rem
             color: Qt.rgba(0, 0, 0, 0.45)
-            Text {
+            TText {
                 id: labelText
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width

@@ -51,7 +51,7 @@ Popup {
             height: 1 + 0.5 * Theme.rem
             Rectangle { anchors.centerIn: parent; width: parent.width; height: 1; color: Theme.line }
         }
-        Text {
+        TText {
             width: parent.width
             leftPadding: 0.5 * Theme.rem
             rightPadding: 0.5 * Theme.rem
@@ -116,7 +116,7 @@ Popup {
                     color: mouse.containsMouse ? Theme.white : Theme.text
                 }
             }
-            Text {
+            TText {
                 id: label
                 objectName: item.objectName + "-label"
                 anchors.verticalCenter: parent.verticalCenter

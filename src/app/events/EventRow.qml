@@ -63,7 +63,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 0.25 * Theme.rem
 
-            Text {
+            TText {
                 objectName: "ev-label"
                 Layout.fillWidth: true
                 text: row.label
@@ -73,7 +73,7 @@ Rectangle {
                 font.pixelSize: 0.875 * Theme.rem
                 font.weight: Font.DemiBold
             }
-            Text {
+            TText {
                 objectName: "ev-camera"
                 Layout.fillWidth: true
                 text: row.cameraName
@@ -84,7 +84,7 @@ Rectangle {
             }
         }
 
-        Text {
+        TText {
             objectName: "ev-time"
             text: row.time
             color: Theme.muted

@@ -67,14 +67,14 @@ ColumnLayout {
                         size: 1.5 * Theme.rem
                         color: Theme.muted
                     }
-                    Text {
+                    TText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Nenhum evento ainda"
                         color: Theme.muted
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.rem
                     }
-                    Text {
+                    TText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Movimento e detecções das câmeras Intelbras aparecem aqui."
                         color: Theme.muted

@@ -27,7 +27,7 @@ Rectangle {
         spacing: 0.625 * Theme.rem
 
         Icon { name: item.iconName; size: 16; color: item.foreground }
-        Text {
+        TText {
             Layout.fillWidth: true
             text: item.label
             color: item.foreground
@@ -43,7 +43,7 @@ Rectangle {
             implicitHeight: badgeText.implicitHeight
             radius: height / 2
             color: Theme.failure
-            Text {
+            TText {
                 id: badgeText
                 objectName: item.objectName + "-badge-text"
                 anchors.centerIn: parent

@@ -24,7 +24,7 @@ Rectangle {
         spacing: 0.5 * Theme.rem
 
         Icon { name: row.iconName; size: 14; color: Theme.accent }
-        Text {
+        TText {
             objectName: row.objectName + "-name"
             Layout.fillWidth: true
             text: row.name

@@ -74,7 +74,7 @@ Rectangle {
             }
         }
 
-        Text {
+        TText {
             objectName: "recents-label"
             visible: sidebar.tarvo.recents.count > 0
             text: "Recentes"

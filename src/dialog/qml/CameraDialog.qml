@@ -38,7 +38,7 @@ Rectangle {
             anchors.rightMargin: Theme.rem
             anchors.topMargin: 0.75 * Theme.rem
             anchors.bottomMargin: 0.75 * Theme.rem
-            Text {
+            TText {
                 Layout.fillWidth: true
                 text: card.dialog.editing ? "Editar câmera" : "Adicionar câmera"
                 elide: Text.ElideRight
@@ -124,7 +124,7 @@ Rectangle {
                             id: rows
                             width: list.width
 
-                            Text {
+                            TText {
                                 objectName: "found-empty"
                                 visible: scanRows.count === 0
                                 width: parent.width
@@ -156,7 +156,7 @@ Rectangle {
 
                 Caption { text: "CONEXÃO" }
 
-                Text {
+                TText {
                     objectName: "batch-text"
                     visible: card.batch
                     width: parent.width
@@ -202,7 +202,7 @@ Rectangle {
                             size: 0.75 * Theme.rem
                             color: Theme.muted
                         }
-                        Text {
+                        TText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Avançado"
                             color: Theme.muted

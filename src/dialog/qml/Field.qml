@@ -17,7 +17,7 @@ ColumnLayout {
     Layout.preferredWidth: 0
     spacing: 0.25 * Theme.rem
 
-    Text {
+    TText {
         text: field.label
         color: Theme.muted
         font.family: Theme.fontFamily

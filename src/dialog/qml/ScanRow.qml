@@ -49,7 +49,7 @@ Rectangle {
         Column {
             Layout.fillWidth: true
             Layout.minimumWidth: 0
-            Text {
+            TText {
                 width: parent.width
                 text: row.title
                 elide: Text.ElideRight
@@ -58,7 +58,7 @@ Rectangle {
                 font.pixelSize: 0.875 * Theme.rem
                 font.weight: Font.DemiBold
             }
-            Text {
+            TText {
                 width: parent.width
                 text: row.detail
                 elide: Text.ElideRight
@@ -74,7 +74,7 @@ Rectangle {
             implicitHeight: badge.implicitHeight + 0.25 * Theme.rem
             radius: 0.25 * Theme.rem
             color: Theme.panel
-            Text {
+            TText {
                 id: badge
                 anchors.centerIn: parent
                 text: "adicionada"
@@ -83,7 +83,7 @@ Rectangle {
                 font.pixelSize: 0.75 * Theme.rem
             }
         }
-        Text {
+        TText {
             text: row.address
             color: Theme.muted
             font.family: Theme.fontFamily

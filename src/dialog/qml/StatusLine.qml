@@ -19,7 +19,7 @@ Item {
         name: status.ok ? "circle-check" : "circle-alert"
         color: status.tint
     }
-    Text {
+    TText {
         id: label
         objectName: "status-text"
         anchors.verticalCenter: parent.verticalCenter
