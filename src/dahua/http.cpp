@@ -20,6 +20,7 @@
 
 #include "dahua/digest.h"
 #include "platform/async/timeout.h"
+#include "platform/auth/auth.h"
 #include "platform/auth/base64.h"
 #include "store/id.h"
 
@@ -226,6 +227,8 @@ awaitable<Result<std::string>> Response::body(std::size_t limit) {
 awaitable<Result<Response>> get(Device device, std::string path, std::optional<Clock::duration> timeout) {
     auto host = request_host(device.host);
     if (!host) co_return Error("host com caracteres não permitidos").context("endereço HTTP inválido");
+    if (!tarvo::auth::credentials_safe(device.user, device.password))
+        co_return Error(tarvo::auth::kUnsafeCredentials).context("credenciais HTTP inválidas");
 
     Offer offer;
     {

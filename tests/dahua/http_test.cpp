@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 using dahua::Device;
 using dahua::testing::run;
 using tarvo::testing::DeviceSim;
+using tarvo::testing::hex;
 
 constexpr const char* kPassword = "pa:ss wörd";
 constexpr const char* kPath = "/cgi-bin/configManager.cgi?action=getConfig&name=ChannelTitle";
@@ -126,6 +127,24 @@ TEST(DahuaGet, AHostThatCouldChangeTheRequestIsRefusedBeforeAnyConnection) {
     // Names go through the resolver; bracketed IPv6 literals are hosts too.
     EXPECT_EQ(outcome({"localhost", "admin", kPassword, sim->port()}), "status 200");
     EXPECT_NE(outcome({"[::1]", "admin", kPassword, sim->port()}).find("conexão HTTP"), std::string::npos);
+}
+
+TEST(DahuaGet, AUserOrPasswordThatCouldSplitTheRequestIsRefusedBeforeAnyConnection) {
+    // A peer that would take any connection: none may reach it.
+    auto peer = tarvo::testing::SilentServer::start();
+    ASSERT_TRUE(peer);
+    const std::pair<std::string, std::string> cases[] = {
+        {"admin\r\nX-Evil: 1", kPassword}, {"admin\r", kPassword},   {"\nadmin", kPassword},
+        {std::string("ad\0min", 6), kPassword}, {"admin", "pw\r\nX-Evil: 1"}, {"admin", "\n"},
+        {"admin", "pw\r"},                  {"admin", std::string("p\0w", 3)},
+    };
+    for (const auto& [user, password] : cases) {
+        auto r = run(dahua::get({"127.0.0.1", user, password, (*peer)->port()}, kPath, 1s));
+        ASSERT_FALSE(r) << hex(user) << " " << hex(password);
+        EXPECT_EQ(r.error().text(), "credenciais HTTP inválidas: usuário ou senha com caracteres não permitidos")
+            << hex(user) << " " << hex(password);
+    }
+    EXPECT_EQ((*peer)->accepted(), 0);
 }
 
 TEST(DahuaGet, TransportFailuresAndTheOverallTimeOut) {

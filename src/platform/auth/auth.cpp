@@ -123,4 +123,10 @@ std::string Authenticator::authorization(std::string_view method, std::string_vi
     return out;
 }
 
+bool credentials_safe(std::string_view user, std::string_view password) {
+    constexpr std::string_view kBreaking("\r\n\0", 3);
+    return user.find_first_of(kBreaking) == std::string_view::npos &&
+           password.find_first_of(kBreaking) == std::string_view::npos;
+}
+
 }  // namespace tarvo::auth

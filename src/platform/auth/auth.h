@@ -17,6 +17,14 @@ struct Credentials {
     bool operator==(const Credentials&) const = default;
 };
 
+// What refusing credentials that fail credentials_safe says.
+inline constexpr const char* kUnsafeCredentials = "usuário ou senha com caracteres não permitidos";
+
+// Whether user and password can go into a request: neither holds a CR, LF
+// or NUL, which would end or split a header line. Callers refuse others
+// before sending anything.
+bool credentials_safe(std::string_view user, std::string_view password);
+
 struct Challenge {
     enum class Scheme { Basic, Digest } scheme = Scheme::Basic;
     std::string realm, nonce, opaque, algorithm;

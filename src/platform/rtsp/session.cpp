@@ -87,6 +87,8 @@ awaitable<Result<std::unique_ptr<Session>>> Session::describe(asio::any_io_execu
     auto target = parse_target(url);
     if (!target) co_return target.error().context("URL RTSP inválida");
     if (!options.creds && target->userinfo) options.creds = target->userinfo;
+    if (options.creds && !auth::credentials_safe(options.creds->user, options.creds->password))
+        co_return Error(auth::kUnsafeCredentials).context("credenciais RTSP inválidas");
     std::unique_ptr<Session> s(new Session(ex, std::move(options)));
     s->host_ = s->creds_host_ = target->host;
     s->port_ = s->creds_port_ = target->port;

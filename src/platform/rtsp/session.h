@@ -28,7 +28,8 @@ public:
     // Connects and sends DESCRIBE; a 401 is answered once with the options'
     // credentials (or those written in the URL), Digest preferred over Basic.
     // Redirects are followed; credentials are never sent to a host and port
-    // other than the URL's own.
+    // other than the URL's own. Credentials holding a CR, LF or NUL are
+    // refused before connecting.
     static boost::asio::awaitable<Result<std::unique_ptr<Session>>> describe(boost::asio::any_io_executor ex,
                                                                              std::string url,
                                                                              SessionOptions options);

@@ -151,6 +151,42 @@ TEST(RtspSession, AuthenticationFailureAndServerThatClosesAfter401) {
     EXPECT_EQ(server.accepted(), 2);
 }
 
+TEST(RtspSession, CredentialsThatCouldSplitARequestAreRefusedBeforeConnecting) {
+    // Asks for a log-in on every request: any connection would carry one.
+    FakeServer server([](FakeConnection& c) {
+        while (auto req = c.read()) c.reply(*req, "401 Unauthorized", {R"(WWW-Authenticate: Basic realm="x")"});
+    });
+    auto in_url = [&](const std::string& userinfo) {
+        std::string url = server.url();
+        url.insert(7, userinfo + "@");
+        return url;
+    };
+    struct Case {
+        const char* name;
+        std::string url;
+        std::optional<Credentials> creds;
+    };
+    const Case cases[] = {
+        {"CR LF in the user", server.url(), Credentials{"admin\r\nX-Evil: 1", "pw"}},
+        {"LF in the user", server.url(), Credentials{"admin\n", "pw"}},
+        {"NUL in the user", server.url(), Credentials{std::string("ad\0min", 6), "pw"}},
+        {"CR in the password", server.url(), Credentials{"admin", "pw\r"}},
+        {"LF in the password", server.url(), Credentials{"admin", "\npw"}},
+        {"NUL in the password", server.url(), Credentials{"admin", std::string("p\0w", 3)}},
+        {"escaped CR LF in the URL's user", in_url("admin%0D%0AX-Evil:pw"), std::nullopt},
+        {"escaped NUL in the URL's password", in_url("admin:p%00w"), std::nullopt},
+    };
+    Loop loop;
+    for (const auto& c : cases) {
+        auto s = describe(loop, c.url, {.creds = c.creds});
+        ASSERT_FALSE(s) << c.name;
+        EXPECT_EQ(s.error().text(), "credenciais RTSP inválidas: usuário ou senha com caracteres não permitidos")
+            << c.name;
+    }
+    EXPECT_EQ(server.accepted(), 0);
+    EXPECT_EQ(server.raw(), "");
+}
+
 TEST(RtspSession, ItemsKeepAliveAndCleanEnd) {
     std::vector<std::string> methods;
     FakeServer server([&](FakeConnection& c) {
