@@ -10,6 +10,7 @@
 #include "dahua/requests.h"
 #include "dialog/outcome.h"
 #include "platform/async/join.h"
+#include "platform/log.h"
 #include "stream/probe.h"
 
 namespace dialog {
@@ -69,11 +70,15 @@ awaitable<std::vector<tarvo::Result<store::Camera>>> check_batch(std::vector<sto
 }
 
 awaitable<std::vector<tarvo::Result<store::Camera>>> probe_channels(store::Camera form, std::string password) {
-    const Titles channels =
-        import_channels_list(titles_of(co_await dahua::channel_titles(device_of(form, password))).value_or(Titles{}));
+    Titles titles = titles_of(co_await dahua::channel_titles(device_of(form, password))).value_or(Titles{});
+    if (titles.size() > kMaxImportChannels)
+        tarvo::log::logger("tarvo::dialog")
+            ->info("gravador {} lista {} canais: importados só os primeiros {}", form.host, titles.size(),
+                   kMaxImportChannels);
+    const Titles channels = import_channels_list(std::move(titles));
     std::vector<awaitable<tarvo::Result<store::Camera>>> probes;
     for (const auto& [channel, title] : channels) probes.push_back(probe_sub(channel_camera(form, channel, title), password));
-    co_return co_await tarvo::async::join_all(std::move(probes));
+    co_return co_await tarvo::async::join_bounded(std::move(probes), kImportProbesAtOnce);
 }
 
 }  // namespace dialog

@@ -1,9 +1,10 @@
 // The dialog's work on the network runtime: connection probes, the checks
-// of a batch addition and the reading of a recorder's channels. Every probe
-// and request of one job runs at the same time as the others; results come
-// in the order given. Run them with tarvo::bridge::spawn on stream::RUNTIME.
+// of a batch addition and the reading of a recorder's channels. The probes
+// and requests of one job run at the same time as the others (an import's
+// a few at a time); results come in the order given. Run them with tarvo::bridge::spawn on stream::RUNTIME.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +28,10 @@ boost::asio::awaitable<std::vector<tarvo::Result<store::Camera>>> check_batch(st
                                                                                std::string password);
 
 // The recorder's channel titles (channels 1 to 16 "Canal {n}" when it gives
-// none), then the sub stream of every channel's camera probed at once: the
-// camera of each channel, or its probe's error, in channel order.
+// none; the first kMaxImportChannels of a longer list, logged), then the sub
+// stream of every channel's camera probed, kImportProbesAtOnce at a time:
+// the camera of each channel, or its probe's error, in channel order.
+inline constexpr std::size_t kImportProbesAtOnce = 8;
 boost::asio::awaitable<std::vector<tarvo::Result<store::Camera>>> probe_channels(store::Camera form,
                                                                                   std::string password);
 

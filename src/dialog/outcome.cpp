@@ -97,6 +97,7 @@ BatchSaved batch_saved(const std::vector<std::string>& selected, std::vector<tar
 Status reading_channels_status() { return {true, "Lendo canais do gravador…"}; }
 
 Titles import_channels_list(Titles titles) {
+    if (titles.size() > kMaxImportChannels) titles.resize(kMaxImportChannels);
     if (!titles.empty()) return titles;
     for (std::uint32_t n = 1; n <= 16; ++n) titles.emplace_back(n, "Canal " + std::to_string(n));
     return titles;

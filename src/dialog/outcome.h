@@ -68,8 +68,10 @@ BatchSaved batch_saved(const std::vector<std::string>& selected, std::vector<tar
 // ---- Import of a recorder's channels
 // (true, "Lendo canais do gravador…").
 Status reading_channels_status();
-// The channels to try: the recorder's titles, or channels 1 to 16 titled
-// "Canal {n}" when it gave none.
+// The most channels one import takes from a recorder: more than any has.
+inline constexpr std::size_t kMaxImportChannels = 256;
+// The channels to try: the recorder's first kMaxImportChannels titles, or
+// channels 1 to 16 titled "Canal {n}" when it gave none.
 Titles import_channels_list(Titles titles);
 // The camera of one channel: the form's camera with a new id, the channel,
 // and the title as name ("Canal {n}" when the title is empty).

@@ -129,6 +129,13 @@ TEST(Import, ChannelsFromTitlesOrChannelsOneToSixteen) {
     ASSERT_EQ(fallback.size(), 16u);
     EXPECT_EQ(fallback.front(), (std::pair<std::uint32_t, std::string>{1, "Canal 1"}));
     EXPECT_EQ(fallback.back(), (std::pair<std::uint32_t, std::string>{16, "Canal 16"}));
+    // A reply listing thousands of channels: only the first 256 are tried.
+    dialog::Titles many;
+    for (std::uint32_t n = 1; n <= 5000; ++n) many.emplace_back(n, "C" + std::to_string(n));
+    const dialog::Titles taken = dialog::import_channels_list(many);
+    ASSERT_EQ(taken.size(), 256u);
+    EXPECT_EQ(taken.front(), many.front());
+    EXPECT_EQ(taken.back(), many[255]);
 
     store::Camera form{"form-id", "NVR", "10.0.0.3", 8554, 8080, "op", 1, "rtsp://10.0.0.3/x?subtype=0"};
     const store::Camera named = dialog::channel_camera(form, 3, "Fundos");

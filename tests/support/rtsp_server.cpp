@@ -1,5 +1,7 @@
 #include "support/rtsp_server.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -235,6 +237,11 @@ int SilentServer::accepted() const {
     return accepted_;
 }
 
+int SilentServer::most_open() const {
+    std::lock_guard lock(mutex_);
+    return most_open_;
+}
+
 void SilentServer::run() {
     std::vector<pollfd> fds = {{wake_fd_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
     char buf[4096];
@@ -244,14 +251,8 @@ void SilentServer::run() {
             break;
         }
         if (fds[0].revents) break;
-        if (fds[1].revents & POLLIN) {
-            int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0) {
-                fds.push_back({c, POLLIN, 0});
-                std::lock_guard lock(mutex_);
-                ++accepted_;
-            }
-        }
+        // Closed connections go before new ones count: a client that closes
+        // one and opens the next is never seen holding both.
         for (size_t i = 2; i < fds.size();) {
             if (fds[i].revents) {
                 ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
@@ -262,6 +263,15 @@ void SilentServer::run() {
                 }
             }
             ++i;
+        }
+        if (fds[1].revents & POLLIN) {
+            int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                fds.push_back({c, POLLIN, 0});
+                std::lock_guard lock(mutex_);
+                ++accepted_;
+                most_open_ = std::max(most_open_, static_cast<int>(fds.size()) - 2);
+            }
         }
     }
     for (size_t i = 2; i < fds.size(); ++i) ::close(fds[i].fd);

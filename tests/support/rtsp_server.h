@@ -98,6 +98,7 @@ public:
     uint16_t port() const { return port_; }
     std::string url() const;  // rtsp://127.0.0.1:PORT/cam/realmonitor?channel=1&subtype=0
     int accepted() const;     // connections accepted so far
+    int most_open() const;    // the most connections it held open at once
 
 private:
     SilentServer() = default;
@@ -109,6 +110,7 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     int accepted_ = 0;
+    int most_open_ = 0;
 };
 
 // A port on 127.0.0.1 where connecting is refused. The port stays reserved

@@ -7,12 +7,17 @@
 // as std::runtime_error: a failure that is an ordinary outcome belongs in
 // the operation's Result.
 //
+// join_bounded does the same with at most `limit` operations running at a
+// time: each starts, in the order given, as soon as an earlier one ends.
+// Use it where every operation costs a connection to a peer.
+//
 // For two or three operations of different types, the awaitable operators
 // are available after `using namespace tarvo::async::operators;`:
 // `co_await (a && b)` waits for both, `co_await (a || b)` for the first and
 // cancels the other.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +75,32 @@ awaitable<void> join_all_child(std::shared_ptr<JoinAllState<T>> state, size_t in
     if (wake) state->done.set();
 }
 
+template <class T>
+struct BoundedState {
+    std::mutex mutex;
+    std::vector<awaitable<T>> ops;
+    std::vector<std::optional<T>> results;
+    size_t next = 0;
+};
+
+// Takes the next operation not yet started until none is left.
+template <class T>
+awaitable<void> bounded_worker(std::shared_ptr<BoundedState<T>> state) {
+    for (;;) {
+        size_t index;
+        awaitable<T> op;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->next == state->ops.size()) co_return;
+            index = state->next++;
+            op = std::move(state->ops[index]);
+        }
+        auto value = co_await std::move(op);
+        std::lock_guard lock(state->mutex);
+        state->results[index].emplace(std::move(value));
+    }
+}
+
 }  // namespace detail
 
 template <class T>
@@ -95,6 +126,24 @@ boost::asio::awaitable<std::conditional_t<std::is_void_v<T>, void, std::vector<T
         for (auto& r : state->results) values.push_back(std::move(*r));
         co_return values;
     }
+}
+
+// `limit` is at least 1; a smaller one counts as 1.
+template <class T>
+boost::asio::awaitable<std::vector<T>> join_bounded(std::vector<boost::asio::awaitable<T>> ops, size_t limit) {
+    static_assert(!std::is_void_v<T>, "join_bounded gives results");
+    auto state = std::make_shared<detail::BoundedState<T>>();
+    state->results.resize(ops.size());
+    state->ops = std::move(ops);
+    std::vector<awaitable<void>> workers;
+    for (size_t i = 0; i < std::min(std::max<size_t>(limit, 1), state->ops.size()); ++i)
+        workers.push_back(detail::bounded_worker<T>(state));
+    co_await join_all(std::move(workers));
+
+    std::vector<T> values;
+    values.reserve(state->results.size());
+    for (auto& r : state->results) values.push_back(std::move(*r));
+    co_return values;
 }
 
 }  // namespace tarvo::async

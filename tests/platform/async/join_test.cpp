@@ -79,6 +79,32 @@ awaitable<std::string> text_after(std::chrono::milliseconds d, std::string s) {
     co_return s;
 }
 
+struct Crowd {
+    std::atomic<int> started{0};
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+};
+
+// Runs until `full` operations have started, so that a bound that lets
+// fewer run at once never ends; notes how many ran at the same time.
+awaitable<int> crowd_member(int id, int full, std::shared_ptr<Crowd> crowd) {
+    ++crowd->started;
+    const int now = ++crowd->running;
+    for (int most = crowd->most.load(); now > most && !crowd->most.compare_exchange_weak(most, now);) {
+    }
+    while (crowd->started.load() < full) co_await tarvo::async::sleep_for(1ms);
+    co_await tarvo::async::sleep_for(1ms);  // let any operation beyond the bound start meanwhile
+    --crowd->running;
+    co_return id * 10;
+}
+
+awaitable<Result<std::vector<int>>> crowd_of(int n, std::size_t limit, std::shared_ptr<Crowd> crowd) {
+    std::vector<awaitable<int>> ops;
+    for (int i = 0; i < n; ++i) ops.push_back(crowd_member(i, std::min<int>(n, static_cast<int>(limit)), crowd));
+    co_return co_await tarvo::async::with_timeout(30s, tarvo::async::join_bounded(std::move(ops), limit),
+                                                  "join_bounded");
+}
+
 awaitable<std::tuple<int, std::string, std::variant<int, std::string>>> with_operators() {
     using namespace tarvo::async::operators;
     auto both = co_await (value_after(5ms, 1) && text_after(1ms, "b"));
@@ -97,6 +123,25 @@ TEST(JoinAll, RunsEveryOperationAtOnceAndKeepsTheOrder) {
 
     auto empty = tarvo::async::block_on(pool.executor(), meet_all(0));
     EXPECT_TRUE(empty.value()->empty());
+}
+
+TEST(JoinBounded, RunsAtMostTheLimitAtOnceAndKeepsTheOrder) {
+    Pool pool;
+    struct Case {
+        int n;
+        std::size_t limit;
+        int most;
+    };
+    for (const Case c : {Case{20, 8, 8}, Case{3, 8, 3}, Case{5, 1, 1}, Case{0, 8, 0}}) {
+        auto crowd = std::make_shared<Crowd>();
+        auto j = tarvo::async::block_on(pool.executor(), crowd_of(c.n, c.limit, crowd));
+        ASSERT_TRUE(j.is_completed()) << c.n;
+        ASSERT_TRUE(j.value().ok()) << c.n << " by " << c.limit << ": " << j.value().error().text();
+        std::vector<int> want;
+        for (int i = 0; i < c.n; ++i) want.push_back(i * 10);
+        EXPECT_EQ(*j.value(), want);
+        EXPECT_EQ(crowd->most.load(), c.most) << c.n << " by " << c.limit;
+    }
 }
 
 TEST(JoinAll, AbortingTheCallerAbortsTheOperations) {
