@@ -13,6 +13,7 @@
 #include "platform/async/channel.h"
 #include "platform/bridge/bridge.h"
 #include "platform/log.h"
+#include "platform/rtsp/url.h"
 #include "stream/runtime.h"
 
 namespace dialog {
@@ -45,11 +46,20 @@ AddCamera::AddCamera(std::optional<store::Camera> camera, std::optional<std::str
     http_port_ = input(QString::number(c ? c->http_port : 80u), "80");
     custom_url_ = input(c && c->custom_url ? text_of(*c->custom_url) : QString(), "rtsp://… (opcional)");
     advanced_ = c && (c->custom_url || c->rtsp_port != 554);
+    if (c && c->custom_url) take_url_credentials();
 
     shown_.advanced = advanced_;
 
     // The import button follows the host as it is typed.
     connect(host_, &Input::text_changed, this, &AddCamera::redraw);
+}
+
+void AddCamera::take_url_credentials() {
+    auto split = tarvo::rtsp::split_userinfo(custom_url_->text().toStdString());
+    if (!split.userinfo) return;
+    if (val(*user_).empty()) set(*user_, text_of(split.userinfo->user));
+    if (password_->text().isEmpty()) set(*password_, text_of(split.userinfo->password));
+    set(*custom_url_, text_of(split.url));
 }
 
 AddCamera* AddCamera::open(std::optional<store::Camera> camera, std::optional<std::string> password,
@@ -73,6 +83,8 @@ tarvo::Result<FormCamera> AddCamera::camera() const {
 }
 
 void AddCamera::select(const QString& ip_text) {
+    // The running job works on the rows ticked when it started.
+    if (busy_) return;
     const std::string ip = ip_text.toStdString();
     if (auto it = std::find(selected_.begin(), selected_.end(), ip); it != selected_.end())
         selected_.erase(it);
@@ -80,20 +92,22 @@ void AddCamera::select(const QString& ip_text) {
         selected_.push_back(ip);
     status_.reset();
     rows_.mark(selected_, known_);
-
-    if (selected_.size() == 1) {
-        if (const Row* row = find_row(rows(), selected_.front())) {
-            set(*host_, text_of(row->found.ip));
-            set(*http_port_, QString::number(row->found.http_port));
-            set(*channel_, QStringLiteral("1"));
-            const std::string typed = val(*name_);
-            const bool a_model = std::any_of(rows().begin(), rows().end(),
-                                             [&](const Row& r) { return r.found.model == typed; });
-            if (typed.empty() || a_model) set(*name_, text_of(row->found.model));
-            password_->focus();
-        }
-    }
+    fill_from_ticked();
     redraw();
+}
+
+void AddCamera::fill_from_ticked() {
+    if (selected_.size() != 1) return;
+    const Row* row = find_row(rows(), selected_.front());
+    if (!row) return;
+    set(*host_, text_of(row->found.ip));
+    set(*http_port_, QString::number(row->found.http_port));
+    set(*channel_, QStringLiteral("1"));
+    const std::string typed = val(*name_);
+    const bool a_model =
+        std::any_of(rows().begin(), rows().end(), [&](const Row& r) { return r.found.model == typed; });
+    if (typed.empty() || a_model) set(*name_, text_of(row->found.model));
+    password_->focus();
 }
 
 void AddCamera::toggle_advanced() {
@@ -213,14 +227,16 @@ void AddCamera::save() {
 
 void AddCamera::save_batch(std::vector<store::Camera> cameras, std::string password) {
     start_job(connecting_status(cameras.size()));
-    run_job(check_batch(std::move(cameras), password), [this, password](auto results) {
-        BatchSaved out = batch_saved(selected_, std::move(results));
+    run_job(check_batch(std::move(cameras), password), [this, password, ticked = selected_](auto results) {
+        BatchSaved out = batch_saved(ticked, std::move(results));
         const bool done = out.done();
         busy_ = false;
         selected_ = std::move(out.selected);
         for (const store::Camera& c : out.saved) known_.push_back(c.host);
         if (out.status) status_ = std::move(out.status);
         rows_.mark(selected_, known_);
+        // One device left: the single form is its, as if ticked alone.
+        fill_from_ticked();
         redraw();
         if (!out.saved.empty()) emit_saved(out.saved, password, done);
     });

@@ -66,8 +66,10 @@ public:
     // Add mode without `camera`, edit mode with it. The inputs start from
     // the camera (add mode: empty, user "admin", channel "1", ports 554 and
     // 80) and the password; the advanced section starts open when the edited
-    // camera has a custom URL or an RTSP port other than 554. `known` lists
-    // the hosts of the stored cameras.
+    // camera has a custom URL or an RTSP port other than 554. Credentials
+    // written in the edited camera's URL move into an empty user or password
+    // input; the URL input shows it without them. `known` lists the hosts of
+    // the stored cameras.
     // Builds the dialog without starting anything.
     AddCamera(std::optional<store::Camera> camera, std::optional<std::string> password, std::vector<std::string> known,
               QObject* parent = nullptr);
@@ -89,6 +91,7 @@ public:
     // line. When exactly one row is ticked afterwards the form is filled
     // from it (host, HTTP port, channel "1", and its model as name unless
     // the user typed another name) and the password takes the focus.
+    // Ignored while `busy`: the ticks stay as the running job took them.
     Q_INVOKABLE void select(const QString& ip);
     // "adv": opens or closes the advanced section.
     Q_INVOKABLE void toggle_advanced();
@@ -115,7 +118,9 @@ public:
     Q_INVOKABLE void save();
     // Probes every camera and reads its channel titles at once; reports the
     // ones that answered as Saved (done when all did), marks their hosts
-    // known and keeps only the failed rows ticked with "Falhou em ...".
+    // known and keeps only the failed rows ticked with "Falhou em ...",
+    // judged against the rows ticked when it started. One row left ticked
+    // fills the form as ticking it would.
     void save_batch(std::vector<store::Camera> cameras, std::string password);
     // The cameras of the ticked rows, in ticking order (dialog::batch_cameras).
     std::vector<store::Camera> batch() const;
@@ -178,6 +183,10 @@ signals:
 
 private:
     FormTexts form() const;
+    // The edited URL's user-info moved out of the custom URL input.
+    void take_url_credentials();
+    // With exactly one row ticked, the form filled from it.
+    void fill_from_ticked();
     // The import condition on the current state.
     bool recorder_typed() const;
     // Brings the properties up to the state, announcing those that changed.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/rtsp/url.h"
+
 namespace dialog {
 
 namespace {
@@ -28,13 +30,13 @@ std::string without_userinfo(std::string_view text) {
     std::string out;
     std::size_t from = 0;
     for (;;) {
-        const std::size_t scheme = text.find("://", from);
-        if (scheme == std::string_view::npos) break;
-        const std::size_t start = scheme + 3;
-        const std::size_t line_end = std::min(text.find('\n', start), text.size());
-        const std::size_t at = text.substr(0, line_end).rfind('@');
+        const auto authority = tarvo::rtsp::authority_of(text.substr(from));
+        if (!authority) break;
+        const std::size_t start = from + authority->begin;
+        const std::size_t end = std::min(from + authority->end, text.find('\n', start));
+        const std::size_t at = text.substr(start, end - start).rfind('@');
         out.append(text.substr(from, start - from));
-        from = (at != std::string_view::npos && at >= start) ? at + 1 : start;
+        from = at != std::string_view::npos ? start + at + 1 : start;
     }
     out.append(text.substr(from));
     return out;

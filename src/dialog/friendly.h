@@ -17,9 +17,10 @@ namespace dialog {
 // cut to 140 characters.
 std::string friendly(std::string_view message);
 
-// The text with the user-info of every URL in it removed: from each "://"
-// to the last "@" after it on the same line, so a password holding "/",
-// "?", "@" or blanks never shows.
+// The text with the user-info of every URL in it removed: within each URL's
+// authority (from "://" to the first "/", "?", "#" or line end), everything
+// up to its last "@", so a password holding "@", ":" or blanks never shows.
+// Text after the authority is left as it is.
 std::string without_userinfo(std::string_view text);
 
 }  // namespace dialog

@@ -86,6 +86,40 @@ TEST(AddCameraState, AdvancedStartsOpenForAnUnusualEditedCamera) {
     }
 }
 
+TEST(AddCameraState, CredentialsInAnEditedUrlFillOnlyAnEmptyUserOrPassword) {
+    struct Case {
+        const char* what;
+        const char* url;
+        const char* user;                    // the stored camera's
+        std::optional<std::string> password;  // the stored password
+        const char* url_shown;
+        const char* user_read;
+        const char* password_read;
+    };
+    const Case cases[] = {
+        {"form credentials win", "rtsp://op2:pw2@10.0.0.7/live", "op", "pw", "rtsp://10.0.0.7/live", "op", "pw"},
+        {"empty form takes them", "rtsp://op2:p%40w2@10.0.0.7/live", "", std::nullopt, "rtsp://10.0.0.7/live", "op2",
+         "p@w2"},
+        {"only the password empty", "rtsp://op2:pw2@10.0.0.7/live", "op", std::nullopt, "rtsp://10.0.0.7/live", "op",
+         "pw2"},
+        {"an @ in the path", "rtsp://10.0.0.9:554/live@main", "op", "pw", "rtsp://10.0.0.9:554/live@main", "op", "pw"},
+        {"an @ in the query", "rtsp://10.0.0.9/cam?token=a@b", "", std::nullopt, "rtsp://10.0.0.9/cam?token=a@b", "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        store::Camera camera = stored(554, c.url);
+        camera.user = c.user;
+        AddCamera edit(camera, c.password, {});
+        EXPECT_EQ(edit.custom_url()->text().toStdString(), c.url_shown) << c.what;
+        AddCamera::set(*edit.name(), "Renomeada");
+        auto read = edit.camera();
+        ASSERT_TRUE(read) << c.what;
+        EXPECT_EQ(read->camera.user, c.user_read) << c.what;
+        EXPECT_EQ(read->password, c.password_read) << c.what;
+        EXPECT_EQ(read->camera.custom_url, c.url_shown) << c.what;
+    }
+}
+
 TEST(AddCameraState, TheFormKeepsTheEditedIdAndReadsTyping) {
     AddCamera edit(stored(554, std::nullopt), std::string("pw"), {});
     AddCamera::set(*edit.name(), "  Garagem ");

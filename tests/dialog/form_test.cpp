@@ -61,9 +61,13 @@ TEST(ReadForm, CustomUrl) {
         const char* stored;
     };
     const Case cases[] = {
-        {"rtsp://op:s%40cr/et@10.0.0.9/live?subtype=0", "op", "s@cr/et", "rtsp://10.0.0.9/live?subtype=0"},
+        {"rtsp://op:s%40cr%2Fet@10.0.0.9/live?subtype=0", "op", "s@cr/et", "rtsp://10.0.0.9/live?subtype=0"},
         {"rtsp://op@10.0.0.9/live", "op", "form password", "rtsp://10.0.0.9/live"},
         {"rtsp://10.0.0.9/live", "form user", "form password", "rtsp://10.0.0.9/live"},
+        {"rtsp://u:p@h/x@y", "u", "p", "rtsp://h/x@y"},
+        // An "@" past the authority is no user-info.
+        {"rtsp://10.0.0.9:554/live@main", "form user", "form password", "rtsp://10.0.0.9:554/live@main"},
+        {"rtsp://10.0.0.9/cam?token=a@b", "form user", "form password", "rtsp://10.0.0.9/cam?token=a@b"},
     };
     for (const Case& c : cases) {
         const auto r = read(c.url, "form user", "form password");

@@ -27,9 +27,14 @@ TEST(Friendly, KnownCausesAndFirstLines) {
 
 TEST(Friendly, NeverShowsTheUserInfoOfAUrl) {
     const std::pair<std::string, std::string> cases[] = {
-        {"URL inválida: rtsp://admin:s3cr/et@10.0.0.1/live", "URL inválida: rtsp://10.0.0.1/live"},
-        {"falhou rtsp://u:a b@c@h/x e rtsp://v:w@k/y", "falhou rtsp://k/y"},
+        {"URL inválida: rtsp://admin:s3cr@t@10.0.0.1/live", "URL inválida: rtsp://10.0.0.1/live"},
+        {"falhou rtsp://u:a b@c@h/x e rtsp://v:w@k/y", "falhou rtsp://h/x e rtsp://k/y"},
+        {"rtsp://u:p@[fe80::1]:554/x recusou", "rtsp://[fe80::1]:554/x recusou"},
         {"rtsp://h/x sem credenciais", "rtsp://h/x sem credenciais"},
+        // Only the authority holds user-info: text after it stays.
+        {"rtsp://10.0.0.9:554/live@main recusou", "rtsp://10.0.0.9:554/live@main recusou"},
+        {"rtsp://10.0.0.9/cam?token=a@b recusou", "rtsp://10.0.0.9/cam?token=a@b recusou"},
+        {"rtsp://h/x falhou; avise admin@empresa", "rtsp://h/x falhou; avise admin@empresa"},
     };
     for (const auto& [message, want] : cases) EXPECT_EQ(dialog::friendly(message), want) << message;
 }

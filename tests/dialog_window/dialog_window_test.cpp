@@ -34,6 +34,7 @@ using app::Page;
 using tarvo::testing::DeviceSim;
 using tarvo::testing::DiscoverySim;
 using tarvo::testing::RtspServer;
+using tarvo::testing::SilentServer;
 
 namespace {
 
@@ -375,6 +376,60 @@ TEST_F(DialogWindow, ABatchStoresTheDevicesThatAnswerAndKeepsTheOtherTicked) {
     EXPECT_EQ(text_of("save"), "Salvar");
     EXPECT_EQ(colour_of("status-text"), QColor("#E5484D"));
     save_screen(window, "dialog-failure");
+
+    // The form is the failed device's now, with the credentials as typed:
+    // saving stores it, and nothing a second time.
+    EXPECT_EQ(text_of("in-host"), "127.0.0.2");
+    EXPECT_EQ(text_of("in-name"), "VIP-1020");
+    EXPECT_EQ(dialog()->http_port()->text(), "8080");
+    click("save");
+    ASSERT_TRUE(wait_for([&] { return !shown("dialog"); }));
+    std::vector<std::string> hosts;
+    for (const store::Camera& c : tarvo->store.cameras) hosts.push_back(c.host);
+    std::sort(hosts.begin(), hosts.end());
+    EXPECT_EQ(hosts, (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.3"}));
+    const store::Camera* second = stored("127.0.0.2");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->name, "VIP-1020");
+    EXPECT_EQ(second->http_port, 8080);
+    EXPECT_EQ(second->user, kUser);
+    EXPECT_EQ(tarvo->store.password(second->id), kPassword);
+}
+
+TEST_F(DialogWindow, ABatchSaveWorksOnTheRowsTickedWhenItStarted) {
+    auto started = SilentServer::start();
+    ASSERT_TRUE(started) << started.error().text();
+    std::unique_ptr<SilentServer> silent = std::move(*started);
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    ASSERT_NO_FATAL_FAILURE(open_scanned());
+    click("found-127.0.0.1");
+    click("found-127.0.0.3");
+    type("in-user", kUser);
+    type("in-password", kPassword);
+    // 127.0.0.1 holds the save until its server goes; 127.0.0.3 refuses.
+    click("adv");
+    ASSERT_TRUE(wait_for([&] { return shown("in-rtsp-port"); }));
+    type("in-rtsp-port", QString::number(silent->port()));
+    click("save");
+    ASSERT_TRUE(dialog()->is_busy());
+
+    // While it runs the rows are drawn disabled and clicks change no tick.
+    EXPECT_FALSE(item("found-127.0.0.2")->isEnabled());
+    EXPECT_LT(item("found-127.0.0.2")->opacity(), 1.0);
+    click("found-127.0.0.2");
+    click("found-127.0.0.1");
+    EXPECT_EQ(dialog()->selected(), (std::vector<std::string>{"127.0.0.1", "127.0.0.3"}));
+    ASSERT_TRUE(dialog()->is_busy()) << "the save ended before the clicks";
+    ASSERT_TRUE(wait_for([&] { return silent->accepted() > 0; }, kNetMs));
+    silent.reset();
+
+    ASSERT_TRUE(wait_for([&] { return !dialog()->is_busy(); }, kNetMs));
+    EXPECT_TRUE(dialog()->status_text().startsWith("Falhou em 127.0.0.1, 127.0.0.3: "))
+        << dialog()->status_text().toStdString();
+    EXPECT_EQ(dialog()->selected(), (std::vector<std::string>{"127.0.0.1", "127.0.0.3"}));
+    EXPECT_TRUE(tarvo->store.cameras.empty());
+    EXPECT_TRUE(item("found-127.0.0.2")->isEnabled());
+    EXPECT_EQ(item("found-127.0.0.2")->opacity(), 1.0);
 }
 
 TEST_F(DialogWindow, ARecorderIsImportedChannelByChannel) {

@@ -141,6 +141,7 @@ Rectangle {
                                 model: card.dialog.rows
                                 ScanRow {
                                     width: rows.width
+                                    enabled: !card.dialog.busy
                                     onClicked: card.dialog.select(ip)
                                 }
                             }

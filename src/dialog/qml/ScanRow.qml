@@ -4,7 +4,7 @@ import Tarvo.Theme
 
 // One device of the scan list: tick box, vendor and model over the probes
 // that heard it, the "adicionada" badge for a stored host, and the address.
-// A delegate of the dialog's rows model.
+// A delegate of the dialog's rows model; drawn faded while disabled.
 Rectangle {
     id: row
     required property string ip
@@ -19,6 +19,7 @@ Rectangle {
     implicitHeight: line.implicitHeight + Theme.rem
     radius: 0.375 * Theme.rem
     color: ticked ? Theme.ticked : mouse.containsMouse ? Theme.hovered : "transparent"
+    opacity: enabled ? 1.0 : 0.5
 
     RowLayout {
         id: line

@@ -46,41 +46,46 @@ std::string pct_decoded(std::string_view s) {
 
 }  // namespace
 
-SplitUrl split_userinfo(std::string_view url) {
+std::optional<Authority> authority_of(std::string_view url) {
     const std::size_t scheme = url.find("://");
-    const std::size_t at = url.rfind('@');
-    if (scheme == std::string_view::npos || at == std::string_view::npos || at < scheme + 3)
-        return {std::string(url), std::nullopt};
-    const std::string_view info = url.substr(scheme + 3, at - scheme - 3);
+    if (scheme == std::string_view::npos) return std::nullopt;
+    const std::size_t begin = scheme + 3;
+    return Authority{begin, std::min(url.find_first_of("/?#", begin), url.size())};
+}
+
+SplitUrl split_userinfo(std::string_view url) {
+    const auto authority = authority_of(url);
+    if (!authority) return {std::string(url), std::nullopt};
+    const std::string_view text = url.substr(authority->begin, authority->end - authority->begin);
+    const std::size_t at = text.rfind('@');
+    if (at == std::string_view::npos) return {std::string(url), std::nullopt};
+    const std::string_view info = text.substr(0, at);
     const std::size_t colon = info.find(':');
     Credentials c;
     c.user = pct_decoded(info.substr(0, colon));
     if (colon != std::string_view::npos) c.password = pct_decoded(info.substr(colon + 1));
-    std::string rest(url.substr(0, scheme + 3));
-    rest += url.substr(at + 1);
+    std::string rest(url.substr(0, authority->begin));
+    rest += url.substr(authority->begin + at + 1);
     return {std::move(rest), std::move(c)};
 }
 
 std::string redact_url(std::string_view url) {
     auto parsed = boost::urls::parse_uri(url);
     if (!parsed) return kUnreadableUrl;
+    // Without an authority nothing tells user-info from path
+    // ("admin:secret@host/live" parses as scheme and path).
+    if (!parsed->has_authority()) return kUnreadableUrl;
     // Boost.URL takes "admin:se" for host and port and drops the letters of
     // the port: the start of a password holding "?" or "/"
     // ("rtsp://admin:se?cret@host/live"). The authority must be the text as
     // written.
-    if (parsed->has_authority()) {
-        auto start = url.find("//") + 2;
-        auto end = url.find_first_of("/?#", start);
-        if (url.substr(start, end == std::string_view::npos ? end : end - start) != parsed->encoded_authority())
-            return kUnreadableUrl;
-    }
+    const auto authority = authority_of(url);
+    if (!authority || url.substr(authority->begin, authority->end - authority->begin) != parsed->encoded_authority())
+        return kUnreadableUrl;
     boost::urls::url u = *parsed;
     u.remove_userinfo();
     std::string out(u.buffer());
     out.resize(std::min(out.size(), out.find('?')));
-    // A password holding an unescaped "/" parses as a port and a path
-    // ("rtsp://admin:12/x@host/live"): an "@" left over may be part of it.
-    if (out.find('@') != std::string::npos) return kUnreadableUrl;
     return out;
 }
 

@@ -2,6 +2,7 @@
 // resolving media control URLs.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,11 +22,21 @@ struct Target {
 // Parses an rtsp:// URL. The error's text never contains the URL's user-info.
 Result<Target> parse_target(std::string_view url);
 
-// A URL with its user-info taken out: everything between "://" and the last
-// "@" after it, so a password holding "/", "?" or "@" unescaped is taken
-// whole. The user is the part before the first ":", the password the rest,
-// both percent-decoded (kept as written where an escape is malformed).
-// Without scheme or "@" the URL comes back unchanged, without credentials.
+// Where a URL's authority lies: from the end of "://" to the first "/",
+// "?" or "#" after it (or the end of the text). Only there can user-info
+// stand; an "@" in the path, query or fragment is part of them. None
+// without a scheme.
+struct Authority {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+std::optional<Authority> authority_of(std::string_view url);
+
+// A URL with its user-info taken out: the authority up to its last "@", so a
+// password holding "@" or ":" unescaped is taken whole. The user is the part
+// before the first ":", the password the rest, both percent-decoded (kept as
+// written where an escape is malformed). Without scheme or without an "@" in
+// the authority the URL comes back unchanged, without credentials.
 struct SplitUrl {
     std::string url;
     std::optional<Credentials> userinfo;
@@ -35,10 +46,10 @@ SplitUrl split_userinfo(std::string_view url);
 // What redact_url gives for a text it cannot show safely.
 inline constexpr const char* kUnreadableUrl = "<URL ilegível>";
 
-// The URL for logs: the parsed URL without its user-info, cut at the first
-// "?" (no query). A text that does not parse as a URL (a port that is no
-// number included), or that still holds an "@" after that, gives
-// kUnreadableUrl: it may hide credentials.
+// The URL for logs: the parsed URL without the user-info of its authority,
+// cut at the first "?" (no query). A text that does not parse as a URL with
+// an authority (a port that is no number included) gives kUnreadableUrl: it
+// may hide credentials.
 std::string redact_url(std::string_view url);
 
 // A media control URL resolved against the base: "*" or empty gives the

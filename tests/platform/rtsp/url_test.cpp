@@ -35,10 +35,14 @@ TEST(Url, RedactedForLogs) {
         {"rtsp://10.0.0.1/live", "rtsp://10.0.0.1/live"},
         {"rtsp://u@h?x=1", "rtsp://h"},
         {"rtsp://10.0.0.5:554/live?token=a@b", "rtsp://10.0.0.5:554/live"},  // "@" only in the query
-        // Texts that are no URL, or whose "@" may end a password: never shown.
-        {"rtsp://admin:se/cret@10.0.0.1/live", kUnreadableUrl},  // "/" in the password
-        {"rtsp://admin:12/cret@10.0.0.1/live", kUnreadableUrl},  // the same, parsed as a port
-        {"rtsp://admin:se?cret@10.0.0.1/live", kUnreadableUrl},  // "?" in the password
+        // User-info stands only in the authority: an "@" in the path is path.
+        {"rtsp://10.0.0.9:554/live@main", "rtsp://10.0.0.9:554/live@main"},
+        {"rtsp://u:p@h/x@y", "rtsp://h/x@y"},
+        {"rtsp://u:p@[fe80::1]:8554/live", "rtsp://[fe80::1]:8554/live"},
+        {"rtsp://a:p@ss@h/live", kUnreadableUrl},  // no valid authority: an "@" unescaped in the password
+        // Texts that are no URL: never shown.
+        {"rtsp://admin:se/cret@10.0.0.1/live", kUnreadableUrl},  // a port of letters
+        {"rtsp://admin:se?cret@10.0.0.1/live", kUnreadableUrl},
         {"admin:secret@10.0.0.1/live", kUnreadableUrl},          // no scheme
         {"rtsp://cam/a b", kUnreadableUrl},
         {"", kUnreadableUrl},
@@ -56,7 +60,15 @@ TEST(Url, UserInfoSplitOff) {
     };
     const Case cases[] = {
         {"rtsp://admin:p%40ss@10.0.0.1:554/live?x=1", "rtsp://10.0.0.1:554/live?x=1", true, "admin", "p@ss"},
-        {"rtsp://admin:se/c@ret@10.0.0.1/live", "rtsp://10.0.0.1/live", true, "admin", "se/c@ret"},
+        {"rtsp://admin:se:c@ret@10.0.0.1/live", "rtsp://10.0.0.1/live", true, "admin", "se:c@ret"},
+        {"rtsp://u:p@h/x@y", "rtsp://h/x@y", true, "u", "p"},
+        {"rtsp://u:p@[fe80::1%25eth0]:554/live", "rtsp://[fe80::1%25eth0]:554/live", true, "u", "p"},
+        // Only the authority (up to the first "/", "?" or "#") carries user-info.
+        {"rtsp://10.0.0.9:554/live@main", "rtsp://10.0.0.9:554/live@main", false, "", ""},
+        {"rtsp://10.0.0.9/cam?token=a@b", "rtsp://10.0.0.9/cam?token=a@b", false, "", ""},
+        {"rtsp://10.0.0.9/cam#a@b", "rtsp://10.0.0.9/cam#a@b", false, "", ""},
+        {"rtsp://[fe80::1]/live@main", "rtsp://[fe80::1]/live@main", false, "", ""},
+        {"rtsp://h", "rtsp://h", false, "", ""},
         {"rtsp://admin:a b:c@h/live", "rtsp://h/live", true, "admin", "a b:c"},
         {"rtsp://admin@h/live", "rtsp://h/live", true, "admin", ""},
         {"rtsp://u:100%@h/", "rtsp://h/", true, "u", "100%"},  // malformed escape kept as written
