@@ -64,6 +64,11 @@ Store Store::load_file(std::shared_ptr<tarvo::keychain::Keychain> keychain) {
         // does not parse: the next save must not destroy it.
         s.bad_config_ = "leitura falhou";
     }
+    if (s.bad_config_) {
+        // Said at once: a user who finds no cameras learns why before any save.
+        tarvo::log::store().warn("{} ilegível ({}): será guardado como {} no próximo salvamento", path.string(),
+                                 *s.bad_config_, (data_dir() / "config.json.bad").string());
+    }
     s.keychain_ = std::move(keychain);
     s.vault_state_ = VaultState::pending;
     return s;

@@ -250,4 +250,18 @@ TEST_F(Window, ClosingTheWindowWritesAPendingSave) {
     EXPECT_TRUE(reloaded.sidebar_hidden);
 }
 
+TEST_F(Window, CtrlQQuitsThroughTheClosePath) {
+    ASSERT_NO_FATAL_FAILURE(open(sample()));
+    const fs::path config = fs::path(home.data_dir()) / "config.json";
+    fs::remove(config);
+    QTest::keyClick(window, Qt::Key_Backslash, Qt::ControlModifier);
+    ASSERT_TRUE(tarvo->save_pending());
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible()) << "the window closed";
+    EXPECT_TRUE(fs::exists(config));
+    EXPECT_FALSE(tarvo->save_pending());
+    auto reloaded = store::Store::load(std::make_shared<NoKeychain>());
+    EXPECT_TRUE(reloaded.sidebar_hidden);
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The program's start when the session bus or the Secret Service does not
 // answer: the window shows all the same, and the vault is unavailable for the
-// run with one error.
+// run with one error. A damaged configuration file is reported at start.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -133,35 +134,50 @@ bool window_shown() {
     return out.find("Map State: IsViewable") != std::string::npos;
 }
 
-// The lines logged at error level, without their time stamps.
-std::vector<std::string> error_lines(const std::string& log) {
+// The lines logged at `level` ("error", "warning"), without their time
+// stamps.
+std::vector<std::string> lines_at(const std::string& log, const std::string& level) {
     std::vector<std::string> out;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) {
-        auto at = line.find(" error ");
+        auto at = line.find(" " + level + " ");
         if (at != std::string::npos) out.push_back(line.substr(at + 1));
     }
     return out;
 }
 
-// Starts the program on the bus at `address` with an empty HOME, waits for
-// its window and for one error, and checks that it is the only one.
-void starts_without_the_vault(const fs::path& home, const std::string& address, const std::string& error) {
+std::vector<std::string> error_lines(const std::string& log) { return lines_at(log, "error"); }
+
+// The built program with HOME at `home` on the bus at `address`, under an X
+// server of the test's own.
+tarvo::Result<std::unique_ptr<tarvo::testing::PeerProcess>> start_program(const fs::path& home,
+                                                                           const std::string& address) {
     note("starting the X server");
     tarvo::testing::use_private_x_server();
     note("starting the program on DISPLAY=" + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""));
-    auto program = tarvo::testing::PeerProcess::start(
+    return tarvo::testing::PeerProcess::start(
         {TARVO_BINARY}, {"HOME=" + home.string(), "DBUS_SESSION_BUS_ADDRESS=" + address}, [](const std::string&) {},
         [] {});
+}
+
+// Waits for `what` of the running program, and says how the wait ended
+// with the program's standard error.
+bool came(tarvo::testing::PeerProcess& program, const char* what, const std::function<bool()>& check,
+          std::chrono::seconds limit) {
+    const bool done = tarvo::testing::eventually(check, limit);
+    note(std::string(what) + (done ? " came" : " did not come") + "; the program's standard error:\n" +
+         program.stderr_tail());
+    return done;
+}
+
+// Starts the program on the bus at `address` with an empty HOME, waits for
+// its window and for one error, and checks that it is the only one.
+void starts_without_the_vault(const fs::path& home, const std::string& address, const std::string& error) {
+    auto program = start_program(home, address);
     ASSERT_TRUE(program) << program.error().text();
-    const auto ended = [&](const char* wait, bool done) {
-        note(std::string(wait) + (done ? " came" : " did not come") + "; the program's standard error:\n" +
-             (*program)->stderr_tail());
-        return done;
-    };
-    EXPECT_TRUE(ended("the window", tarvo::testing::eventually(window_shown, 120s)));
-    EXPECT_TRUE(ended("an error line", tarvo::testing::eventually(
-                                           [&] { return !error_lines((*program)->stderr_tail()).empty(); }, 60s)));
+    EXPECT_TRUE(came(**program, "the window", window_shown, 120s));
+    EXPECT_TRUE(came(**program, "an error line", [&] { return !error_lines((*program)->stderr_tail()).empty(); },
+                     60s));
     EXPECT_EQ(error_lines((*program)->stderr_tail()), std::vector<std::string>{error});
     note("stopping the program");
     (*program)->stop();
@@ -189,4 +205,30 @@ TEST(Start, SecretServiceThatNeverAnswers) {
     starts_without_the_vault(dir.path() / "home", address,
                              "error tarvo::store: keychain: o serviço de segredos não respondeu em 5 s: deadline has "
                              "elapsed; as senhas ficam só na memória nesta execução");
+}
+
+// A configuration file that cannot be used is reported as the program
+// starts, once, long before any save would keep it aside.
+TEST(Start, DamagedConfigurationIsReportedAtOnce) {
+    TempDir dir;
+    const fs::path data = dir.path() / "home/Library/Application Support/Tarvo";
+    fs::create_directories(data);
+    std::ofstream(data / "config.json") << "{\"cameras\": [ {\"id\": \"c1\", oops";
+    SilentSocket bus(dir.path() / "bus");
+    ASSERT_TRUE(bus.listening());
+    auto program = start_program(dir.path() / "home", bus.address());
+    ASSERT_TRUE(program) << program.error().text();
+    const auto warnings = [&] { return lines_at((*program)->stderr_tail(), "warning"); };
+    EXPECT_TRUE(came(**program, "the window", window_shown, 120s));
+    ASSERT_TRUE(came(**program, "a warning", [&] { return !warnings().empty(); }, 60s));
+    ASSERT_EQ(warnings().size(), 1u);
+    const std::string line = warnings()[0];
+    EXPECT_TRUE(line.starts_with("warning tarvo::store: " + (data / "config.json").string() + " ilegível (")) << line;
+    EXPECT_TRUE(line.ends_with("): será guardado como " + (data / "config.json.bad").string() +
+                               " no próximo salvamento"))
+        << line;
+    EXPECT_GT(line.find("): será"), line.find(" ilegível (") + std::string(" ilegível (").size())
+        << "it says why: " << line;
+    (*program)->stop();
+    EXPECT_FALSE(fs::exists(data / "config.json.bad")) << "nothing was saved";
 }

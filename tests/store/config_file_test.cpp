@@ -75,21 +75,30 @@ TEST_F(StoreFile, FileThatFailsToParseIsKeptAsideAtFirstSave) {
     testing_support::LogCapture log(tarvo::log::store());
     store::Store s = store::Store::load(kc);
     EXPECT_TRUE(s.cameras.empty());
+    // At once, one warning names the file, why it failed and where it will go.
+    ASSERT_EQ(log.lines().size(), 1u) << log.text();
+    EXPECT_TRUE(log.lines()[0].starts_with("warning tarvo::store: " + config().string() + " ilegível (")) << log.text();
+    EXPECT_NE(log.lines()[0].find("(syntax error)"), std::string::npos) << "why it failed: " << log.text();
+    EXPECT_TRUE(log.lines()[0].ends_with("): será guardado como " + (home.data() / "config.json.bad").string() +
+                                         " no próximo salvamento"))
+        << log.text();
+    EXPECT_EQ(read_file(home.data() / "config.json.bad"), "older bad file") << "nothing moves before a save";
+
     s.cameras.push_back({"c2", "Nova", "h", 554, 80, "u", 1, std::nullopt});
     s.save();
     EXPECT_EQ(read_file(home.data() / "config.json.bad"), broken);
     EXPECT_EQ(store::Store::load(kc).cameras, s.cameras);
-    // One warning names the file and where its content went.
-    ASSERT_EQ(log.lines().size(), 1u) << log.text();
-    EXPECT_TRUE(log.lines()[0].starts_with("warning tarvo::store: " + config().string() + " ilegível (")) << log.text();
-    EXPECT_TRUE(log.lines()[0].ends_with("): guardado como " + (home.data() / "config.json.bad").string()))
+    // The save's warning names the file and where its content went.
+    ASSERT_EQ(log.lines().size(), 2u) << log.text();
+    EXPECT_TRUE(log.lines()[1].starts_with("warning tarvo::store: " + config().string() + " ilegível (")) << log.text();
+    EXPECT_TRUE(log.lines()[1].ends_with("): guardado como " + (home.data() / "config.json.bad").string()))
         << log.text();
 
     // Later saves of the same run leave the kept file alone.
     write_file(home.data() / "config.json.bad", "changed by hand");
     s.save();
     EXPECT_EQ(read_file(home.data() / "config.json.bad"), "changed by hand");
-    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines().size(), 2u);
 
     // A run that started from a good file keeps nothing aside.
     fs::remove(home.data() / "config.json.bad");

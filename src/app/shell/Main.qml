@@ -37,6 +37,13 @@ Window {
             enabled: root.activeFocus
             onActivated: window.tarvo.toggle_sidebar()
         }
+        // The desktop's quit key (Ctrl+Q) takes the close button's way out,
+        // which writes a pending save; it acts wherever the focus is.
+        Shortcut {
+            objectName: "action-quit"
+            sequences: [StandardKey.Quit]
+            onActivated: window.close()
+        }
 
         RowLayout {
             anchors.fill: parent
