@@ -2,6 +2,9 @@
 
 #include <system_error>
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 #include "app/recents.h"
 #include "app/thumbnails.h"
 #include "platform/bridge/bridge.h"
@@ -123,6 +126,16 @@ void Tarvo::finish_edit() {
         schedule_save();
     }
     redraw();
+}
+
+bool Tarvo::removals_held() const {
+    return last_removal_.isValid() && last_removal_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+bool Tarvo::removal_allowed() {
+    if (removals_held()) return false;
+    last_removal_.start();
+    return true;
 }
 
 void Tarvo::schedule_save() {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -119,6 +120,15 @@ public:
 
     // Leaves edit mode; a blank name of the shown dashboard becomes "Dashboard".
     Q_INVOKABLE void finish_edit();
+
+    // Asked by every remove button (a camera card's, a tile's in edit mode,
+    // the dashboard's) before it deletes: false while the last deletion let
+    // through is more recent than the platform's double-click interval, so
+    // the second click of a double click never deletes what slid under the
+    // pointer; true otherwise, and that interval starts again.
+    Q_INVOKABLE bool removal_allowed();
+    // Presses of remove buttons are being ignored now.
+    bool removals_held() const;
 
     // Writes the store 400 ms after the last of a burst of calls.
     void schedule_save();
@@ -434,6 +444,8 @@ private:
     // an edit begun while the vault was still being read cannot write the
     // empty text it was shown over the stored password.
     std::optional<std::pair<std::string, std::string>> dialog_password_;
+    // Since the last deletion removal_allowed() let through; invalid before.
+    QElapsedTimer last_removal_;
 };
 
 }  // namespace app

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 
 #include "app_fixture.h"
@@ -118,10 +120,52 @@ TEST_F(CamerasPage, DeletingACameraWritesAtOnceAndDropsItsCardAndView) {
     // The other card keeps its view (and stream).
     EXPECT_EQ(tarvo->kept_video("cam:c2:sub"), c2_view);
 
+    // A later click, past the double-click interval.
+    ASSERT_TRUE(wait_for([&] { return !tarvo->removals_held(); }));
     hover(window, item("card-name-c2"));
     click("del-c2");
     EXPECT_TRUE(wait_for([&] { return shown("add-empty"); }));
     EXPECT_TRUE(wait_for([&] { return tarvo->video_keys().empty(); }));
+}
+
+// After "Remover" the next card slides under the pointer: the second click
+// of a double click lands on its button and is ignored, so one double click
+// deletes one camera and the neighbour keeps its tiles. Once the platform's
+// double-click interval has passed, the buttons act again.
+TEST_F(CamerasPage, ADoubleClickOnRemoveDeletesOneCamera) {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    struct Restore {
+        QStyleHints* hints;
+        int interval;
+        ~Restore() { hints->setMouseDoubleClickInterval(interval); }
+    } restore{hints, hints->mouseDoubleClickInterval()};
+    // As slow a double click as the machine running the test needs: its
+    // second click comes once the next card's button is under the pointer.
+    hints->setMouseDoubleClickInterval(600000);
+    store::Store s = two_cameras();
+    s.dashboards[0].tiles.push_back(tile("t2", "c2", {4, 0, 4, 4}));
+    ASSERT_NO_FATAL_FAILURE(open_cameras(std::move(s)));
+    hover(window, item("card-name-c1"));
+    ASSERT_TRUE(wait_for([&] { return shown("del-c1"); }));
+    const QPoint at = centre(item("del-c1")).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(tarvo->store.cameras.size(), 1u);
+    ASSERT_TRUE(wait_for([&] {
+        QQuickItem* next = item("del-c2");
+        return next && shown("del-c2") && next->contains(next->mapFromScene(at));
+    })) << "the next card's button is under the pointer";
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    hints->setMouseDoubleClickInterval(restore.interval);
+
+    ASSERT_EQ(tarvo->store.cameras.size(), 1u);
+    EXPECT_EQ(tarvo->store.cameras[0].id, "c2");
+    ASSERT_EQ(tarvo->store.dashboards[0].tiles.size(), 1u);
+    EXPECT_EQ(tarvo->store.dashboards[0].tiles[0].id, "t2");
+    EXPECT_NE(config_text().find("\"c2\""), std::string::npos);
+
+    ASSERT_TRUE(wait_for([&] { return !tarvo->removals_held(); }));
+    click("del-c2");
+    EXPECT_TRUE(tarvo->store.cameras.empty()) << "a click past the interval deletes again";
 }
 
 TEST_F(CamerasPage, TheWheelOverAPictureScrollsTheListUnlessItZooms) {

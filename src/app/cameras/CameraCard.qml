@@ -73,7 +73,7 @@ Column {
                 size: "small"
                 iconName: "trash"
                 tooltip: "Remover"
-                onClicked: card.tarvo.remove_camera(card.cameraId)
+                onClicked: if (card.tarvo.removal_allowed()) card.tarvo.remove_camera(card.cameraId)
             }
         }
     }

@@ -120,7 +120,7 @@ Item {
                 size: "small"
                 iconName: "trash"
                 tooltip: "Excluir dashboard"
-                onClicked: page.tarvo.delete_dashboard(page.wall.dashId)
+                onClicked: if (page.tarvo.removal_allowed()) page.tarvo.delete_dashboard(page.wall.dashId)
             }
             TButton {
                 objectName: "done"

@@ -144,7 +144,7 @@ Item {
                 variant: "danger"
                 size: "xsmall"
                 iconName: "x"
-                onClicked: tile.tarvo.remove_tile(tile.tileId)
+                onClicked: if (tile.tarvo.removal_allowed()) tile.tarvo.remove_tile(tile.tileId)
             }
         }
         Rectangle {
