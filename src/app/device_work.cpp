@@ -31,11 +31,16 @@ void Tarvo::redraw_for_events() {
 
 void Tarvo::restart_watchers() {
     watchers.clear();
+    // Until the vault is settled the passwords are not known; settling
+    // starts the watchers.
+    if (store.vault_pending()) return;
     for (WatchedDevice& d : watch_plan(store))
         watchers.emplace_back(events::spawn(std::move(d.device), std::move(d.channels), events_tx));
 }
 
 void Tarvo::refresh_thumbs() {
+    // Settling the vault refreshes them if the dashboards page shows then.
+    if (store.vault_pending()) return;
     thumbs_task = tarvo::bridge::spawn(
         this, stream::RUNTIME->executor(), fetch_thumbs(thumb_requests(store)),
         [this](tarvo::async::Joined<ThumbResults> end) {

@@ -24,6 +24,7 @@ Tarvo::Tarvo(store::Store loaded, QObject* parent)
 
 Tarvo::Tarvo(store::Store loaded, EventChannel channel, QObject* parent)
     : QObject(parent), store(std::move(loaded)), events_tx(std::move(channel.first)) {
+    store.defer_vault_writes([this] { write_vault(); });
     events_task = tarvo::bridge::pump(this, stream::RUNTIME->executor(), std::move(channel.second),
                                       [this](events::Event e) { receive_event(std::move(e)); });
     std::error_code ec;

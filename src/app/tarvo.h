@@ -176,8 +176,18 @@ public:
     // While the vault is pending, the pictures of a camera with a user wait
     // for its password instead of asking the camera without one.
     bool waits_for_vault(std::string_view camera_id) const;
+    // What the picture of a camera whose password the run cannot have
+    // (store::Store::lacks_password: the keychain could not be read) shows
+    // instead of asking the camera without one.
+    static constexpr std::string_view kNoPasswordText = "Senha indisponível: chaveiro inacessível";
     // The vault being read.
     tarvo::bridge::UiTask vault_task;
+    // Runs the write the vault needs now (store::Store::next_vault_write) on
+    // the network runtime, one at a time: a change made while one runs is
+    // written when it ends. How a write ended is logged by the store.
+    void write_vault();
+    // The vault write running.
+    tarvo::bridge::UiTask vault_write_task;
 
     // ---- Dashboards: list page, wall, placement, editing, picker, tile menu
     // (dashboards.cpp).
@@ -355,7 +365,10 @@ public:
     // port, ascending: host byte by byte, then port) among the cameras
     // without a custom RTSP address, with the user and password of the
     // device's first camera in stored order and the channels of all its
-    // cameras. Call after any change of the cameras that has been saved.
+    // cameras (none for a device whose password is not known, see
+    // watch_plan.h). Call after any change of the cameras that has been
+    // saved. While the vault is pending none starts: settling it starts
+    // them.
     void restart_watchers();
 
     // Asks every camera without a custom RTSP address for a snapshot, all at
@@ -363,6 +376,8 @@ public:
     // file in the thumbnail folder (deleting the one it replaces) and
     // redraws. A newer refresh replaces an older one, whose results are
     // then never applied. Called on every visit of the dashboards page.
+    // While the vault is pending nothing is asked: settling it refreshes
+    // the thumbnails if the dashboards page shows then.
     void refresh_thumbs();
     // A refresh has not been applied yet.
     bool thumbs_pending() const { return thumbs_task.pending(); }

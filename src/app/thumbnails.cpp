@@ -34,6 +34,7 @@ std::vector<ThumbRequest> thumb_requests(const store::Store& store) {
     std::vector<ThumbRequest> out;
     for (const auto& c : store.cameras) {
         if (c.custom_url && !c.custom_url->empty()) continue;
+        if (store.lacks_password(c)) continue;
         out.push_back({c.id, {c.host, c.user, store.password(c.id), c.http_port}, c.channel});
     }
     return out;

@@ -35,7 +35,8 @@ using ThumbResults = std::vector<std::pair<std::string, std::optional<std::vecto
 std::filesystem::path thumbs_folder();
 
 // Every camera without a custom RTSP address, in stored order, with its
-// password from the vault.
+// password from the vault; a camera whose password the run does not know
+// (store::Store::lacks_password) is left out.
 std::vector<ThumbRequest> thumb_requests(const store::Store& store);
 
 // All snapshots at once; failures become none.

@@ -1,5 +1,5 @@
-// The keychain vault, read without making the window wait: off the UI
-// thread, bounded in time, its end brought back through the bridge.
+// The keychain vault, read and written without making the window wait: off
+// the UI thread, bounded in time, each end brought back through the bridge.
 #include <algorithm>
 
 #include "app/tarvo.h"
@@ -30,6 +30,19 @@ void Tarvo::settle_vault(store::VaultRead read) {
     // Held back until now (see the constructor): with the passwords known.
     restart_watchers();
     if (page.kind == Page::Kind::Dashboards) refresh_thumbs();
+}
+
+void Tarvo::write_vault() {
+    if (vault_write_task.pending()) return;  // its end takes the next write
+    auto next = store.next_vault_write(store::kVaultDeadline);
+    if (!next) return;
+    vault_write_task = tarvo::bridge::spawn(
+        this, stream::RUNTIME->executor(), std::move(*next),
+        [this](tarvo::async::Joined<tarvo::Result<tarvo::keychain::Status>> end) {
+            if (end.is_completed()) store.vault_write_ended(std::move(end).value());
+            else store.vault_write_ended(tarvo::Error("keychain: " + tarvo::bridge::task_failure(end)));
+            write_vault();
+        });
 }
 
 bool Tarvo::waits_for_vault(std::string_view camera_id) const {

@@ -46,6 +46,14 @@ std::string_view key_id(std::string_view key) {
     return rest.substr(0, rest.find(':'));
 }
 
+// A stream no session feeds: "connecting" while the vault is being read,
+// else failed with kNoPasswordText.
+std::shared_ptr<stream::Stream> idle_stream(bool connecting) {
+    auto slot = stream::FrameSlot::make();
+    if (!connecting) slot->set_status(stream::Status::failed(std::string(Tarvo::kNoPasswordText)));
+    return std::make_shared<stream::Stream>(std::move(slot), tarvo::async::AbortHandle());
+}
+
 }  // namespace
 
 std::string Tarvo::video_key(VideoPlace place, std::string_view id) const {
@@ -89,11 +97,12 @@ video::VideoView* Tarvo::video(const std::string& key, std::string_view camera_i
                                float zoom, float cx, float cy, QObject* holder) {
     return videos_.get(key, holder, [&] {
         // A picture waiting for its password shows "connecting" on a slot
-        // no session feeds; it starts over once the vault is settled.
-        auto view = waits_for_vault(camera_id)
-                        ? std::make_unique<video::VideoView>(
-                              std::make_shared<stream::Stream>(stream::FrameSlot::make(), tarvo::async::AbortHandle()),
-                              quality, zoom, cx, cy)
+        // no session feeds; it starts over once the vault is settled. One
+        // whose password the run cannot have says so on such a slot.
+        const store::Camera* camera = find_camera(store.cameras, camera_id);
+        const bool waits = waits_for_vault(camera_id);
+        auto view = waits || (camera && store.lacks_password(*camera))
+                        ? std::make_unique<video::VideoView>(idle_stream(waits), quality, zoom, cx, cy)
                         : std::make_unique<video::VideoView>(store.spec(camera_id, quality), quality, zoom, cx, cy);
         video::VideoView* v = view.get();
         connect(v, &video::VideoView::video_event, this, [this, key, v] { video_changed(key, *v); });

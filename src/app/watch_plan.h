@@ -16,7 +16,8 @@ struct WatchedDevice {
 };
 
 // Devices in ascending order: host compared byte by byte (a prefix first),
-// then port.
+// then port. A device whose first camera's password the run does not know
+// (store::Store::lacks_password) is left out rather than asked with none.
 std::vector<WatchedDevice> watch_plan(const store::Store& store);
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // setting, and the password vault mirrored into the keychain.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,7 +38,9 @@ struct Store {
     static Store load(std::shared_ptr<tarvo::keychain::Keychain> keychain);
 
     // Only the file half: the vault is left pending for take_vault, so that
-    // nothing waits on the secret store (see store/vault_read.h). While it
+    // nothing waits on the secret store (see store/vault_read.h). A file
+    // that exists but cannot be used is named in a warning, with why and
+    // where the first save will keep it (see save). While it
     // is pending, passwords set or removed are kept in memory and applied
     // over the vault read.
     static Store load_file(std::shared_ptr<tarvo::keychain::Keychain> keychain = nullptr);
@@ -63,12 +66,35 @@ struct Store {
 
     // The vault's password for a camera, or the empty text.
     std::string password(std::string_view id) const;
+    // A camera with a user whose password this run does not know: the vault
+    // is pending or could not be read, and no password was set for it
+    // since. Nothing may ask the camera with the empty text instead.
+    bool lacks_password(const Camera& camera) const;
     void set_password(std::string id, std::string password);
     // Writes the whole vault into the keychain item; failures are logged.
     // Does nothing while the vault is pending, nor when it could not be read
     // at load (the stored item is then kept rather than replaced by an
-    // incomplete map).
-    void store_vault() const;
+    // incomplete map). With deferred writes it only notes that the item
+    // needs writing.
+    void store_vault();
+
+    // Vault writes leave the calling thread: from now on store_vault (and so
+    // set_password and remove_camera) notes that the item needs writing and
+    // calls `wake`, and the caller runs the write that next_vault_write
+    // gives off its thread and reports its end to vault_write_ended. The
+    // root view does so through the bridge, so the secret store never holds
+    // the UI thread.
+    void defer_vault_writes(std::function<void()> wake);
+    // The write of the whole vault as it is now, on a thread of its own and
+    // bounded by `deadline`; none when nothing needs writing (or may be
+    // written). Writes taken one at a time keep the item in order.
+    std::optional<tarvo::async::awaitable<tarvo::Result<tarvo::keychain::Status>>> next_vault_write(
+        std::chrono::steady_clock::duration deadline);
+    // A failed write is logged ("keychain: {}") and the next change tries
+    // again. A write that did not answer in time is logged once and leaves
+    // the vault unavailable for the run: passwords stay in memory, nothing
+    // more is written.
+    void vault_write_ended(tarvo::Result<tarvo::keychain::Status> end);
 
     // The keychain gave the vault at load, or really had none: later
     // changes are written to it.
@@ -94,6 +120,10 @@ private:
     VaultState vault_state_ = VaultState::available;
     // Passwords set (or removed: none) while the vault was pending.
     std::map<std::string, std::optional<std::string>> vault_edits_;
+    // Set by defer_vault_writes.
+    std::function<void()> wake_vault_writer_;
+    // The vault changed since the last write taken.
+    bool vault_unwritten_ = false;
     // Why the file read at load could not be used; it is kept aside as
     // "config.json.bad" at the first save.
     std::optional<std::string> bad_config_;

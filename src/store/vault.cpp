@@ -136,14 +136,45 @@ bool Store::write_vault() const {
     return true;
 }
 
-void Store::store_vault() const {
+void Store::store_vault() {
     if (!vault_available()) return;
-    (void)write_vault();
+    if (!wake_vault_writer_) {
+        (void)write_vault();
+        return;
+    }
+    vault_unwritten_ = true;
+    wake_vault_writer_();
+}
+
+void Store::defer_vault_writes(std::function<void()> wake) { wake_vault_writer_ = std::move(wake); }
+
+std::optional<tarvo::async::awaitable<tarvo::Result<kc::Status>>> Store::next_vault_write(
+    std::chrono::steady_clock::duration deadline) {
+    if (!vault_unwritten_ || !vault_available()) return std::nullopt;
+    vault_unwritten_ = false;
+    return write_item_within(keychain(), std::string(kVaultService), std::string(kVaultAccount), vault_text(vault),
+                             deadline);
+}
+
+void Store::vault_write_ended(tarvo::Result<kc::Status> end) {
+    if (!end) {
+        // The secret store hangs: its calls would pile up unanswered.
+        if (!vault_available()) return;
+        vault_state_ = VaultState::unavailable;
+        vault_unwritten_ = false;
+        tarvo::log::store().error("{}", unavailable_vault(end.error().text()).log.front().text);
+        return;
+    }
+    if (!end->ok()) tarvo::log::store().error("{}", keychain_message(*end));
 }
 
 std::string Store::password(std::string_view id) const {
     auto it = vault.find(std::string(id));
     return it == vault.end() ? std::string() : it->second;
+}
+
+bool Store::lacks_password(const Camera& camera) const {
+    return !camera.user.empty() && !vault_available() && !vault.contains(camera.id);
 }
 
 void Store::set_password(std::string id, std::string password) {

@@ -21,10 +21,12 @@
 
 #include "platform/async/task.h"
 #include "platform/keychain/keychain.h"
+#include "platform/result.h"
 
 namespace store {
 
-// How long a start-up waits for the secret store before it runs without it.
+// How long a start-up waits for the secret store before it runs without it,
+// and how long a write of the vault may take.
 inline constexpr std::chrono::seconds kVaultDeadline{5};
 
 // What reading the vault found.
@@ -62,5 +64,12 @@ VaultRead read_vault(tarvo::keychain::Keychain& keychain, const std::vector<std:
 tarvo::async::awaitable<VaultRead> read_vault_within(std::shared_ptr<tarvo::keychain::Keychain> keychain,
                                                      std::vector<std::string> camera_ids,
                                                      std::chrono::steady_clock::duration deadline);
+
+// One write of a keychain item on a thread of its own, awaited for at most
+// `deadline`: the keychain's status, or an error when it has not answered
+// by then (the thread's write may still land later).
+tarvo::async::awaitable<tarvo::Result<tarvo::keychain::Status>> write_item_within(
+    std::shared_ptr<tarvo::keychain::Keychain> keychain, std::string service, std::string account, std::string data,
+    std::chrono::steady_clock::duration deadline);
 
 }  // namespace store

@@ -1,8 +1,9 @@
-// read_vault bounded in time: the keychain calls block (a session bus being
-// auto-launched, an unlock prompt), so they run on a thread of their own that
-// may outlive the wait.
+// Keychain calls bounded in time: they block (a session bus being
+// auto-launched, an unlock prompt, a secret store that hangs), so each runs
+// on a thread of its own that may outlive the wait.
 #include <pthread.h>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -15,21 +16,22 @@
 namespace store {
 namespace {
 
-// Shared by the waiting coroutine and the reading thread.
-struct Reading {
+// Shared by the waiting coroutine and the calling thread.
+template <class T>
+struct Call {
     std::atomic<bool> abandoned{false};
     tarvo::async::Event done;
     std::mutex mutex;
-    std::optional<VaultRead> read;
+    std::optional<T> result;
 };
 
-// Sets `abandoned` when the wait ends without the read, also when the
+// Sets `abandoned` when the wait ends without the result, also when the
 // awaiting task is aborted.
 struct AbandonUnlessTaken {
-    Reading& reading;
+    std::atomic<bool>& abandoned;
     bool taken = false;
     ~AbandonUnlessTaken() {
-        if (!taken) reading.abandoned.store(true);
+        if (!taken) abandoned.store(true);
     }
 };
 
@@ -38,6 +40,36 @@ std::string duration_text(std::chrono::steady_clock::duration d) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
     return std::to_string(ms) + " ms";
+}
+
+// `call(abandoned)` on a thread named "tarvo-vault", awaited for at most
+// `deadline`; the error says the secret store did not answer in time (or
+// that no thread could be had).
+template <class T>
+tarvo::async::awaitable<tarvo::Result<T>> within(std::function<T(const std::atomic<bool>& abandoned)> call,
+                                                 std::chrono::steady_clock::duration deadline) {
+    auto shared = std::make_shared<Call<T>>();
+    try {
+        std::thread([shared, call = std::move(call)] {
+            pthread_setname_np(pthread_self(), "tarvo-vault");
+            T r = call(shared->abandoned);
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->result = std::move(r);
+            }
+            shared->done.set();
+        }).detach();
+    } catch (const std::system_error& e) {
+        co_return tarvo::Error(std::string("keychain: ") + e.what());
+    }
+
+    AbandonUnlessTaken guard{shared->abandoned};
+    tarvo::Result<void> waited = co_await tarvo::async::with_timeout(
+        deadline, shared->done.wait(), "keychain: o serviço de segredos não respondeu em " + duration_text(deadline));
+    if (!waited) co_return waited.error();
+    guard.taken = true;
+    std::lock_guard lock(shared->mutex);
+    co_return std::move(*shared->result);
 }
 
 }  // namespace
@@ -52,28 +84,24 @@ VaultRead unavailable_vault(std::string why) {
 tarvo::async::awaitable<VaultRead> read_vault_within(std::shared_ptr<tarvo::keychain::Keychain> keychain,
                                                      std::vector<std::string> camera_ids,
                                                      std::chrono::steady_clock::duration deadline) {
-    auto reading = std::make_shared<Reading>();
-    try {
-        std::thread([reading, keychain = std::move(keychain), ids = std::move(camera_ids)] {
-            pthread_setname_np(pthread_self(), "tarvo-vault");
-            VaultRead r = read_vault(*keychain, ids, &reading->abandoned);
-            {
-                std::lock_guard lock(reading->mutex);
-                reading->read = std::move(r);
-            }
-            reading->done.set();
-        }).detach();
-    } catch (const std::system_error& e) {
-        co_return unavailable_vault(std::string("keychain: ") + e.what());
-    }
+    // A named function, not a temporary inside the co_await: the compiler
+    // would destroy such a temporary twice.
+    std::function<VaultRead(const std::atomic<bool>&)> call =
+        [keychain = std::move(keychain), ids = std::move(camera_ids)](const std::atomic<bool>& abandoned) {
+            return read_vault(*keychain, ids, &abandoned);
+        };
+    tarvo::Result<VaultRead> read = co_await within<VaultRead>(std::move(call), deadline);
+    if (!read) co_return unavailable_vault(read.error().text());
+    co_return std::move(*read);
+}
 
-    AbandonUnlessTaken guard{*reading};
-    tarvo::Result<void> waited = co_await tarvo::async::with_timeout(
-        deadline, reading->done.wait(), "keychain: o serviço de segredos não respondeu em " + duration_text(deadline));
-    if (!waited) co_return unavailable_vault(waited.error().text());
-    guard.taken = true;
-    std::lock_guard lock(reading->mutex);
-    co_return std::move(*reading->read);
+tarvo::async::awaitable<tarvo::Result<tarvo::keychain::Status>> write_item_within(
+    std::shared_ptr<tarvo::keychain::Keychain> keychain, std::string service, std::string account, std::string data,
+    std::chrono::steady_clock::duration deadline) {
+    std::function<tarvo::keychain::Status(const std::atomic<bool>&)> call =
+        [keychain = std::move(keychain), service = std::move(service), account = std::move(account),
+         data = std::move(data)](const std::atomic<bool>&) { return keychain->write(service, account, data); };
+    return within<tarvo::keychain::Status>(std::move(call), deadline);
 }
 
 }  // namespace store

@@ -1,7 +1,11 @@
 // The window never waits on the secret store: the vault is read in the
 // background, a store that does not answer in time leaves it unavailable for
 // the run, and passwords that arrive late reach the live pictures.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include "dialog/event.h"
 #include "store/fake_keychain.h"
 #include "store/temp_home.h"
+#include "support/device_sim.h"
 #include "support/eventually.h"
 #include "support/rtsp_fixture.h"
 #include "stream/stream.h"
@@ -20,6 +25,8 @@
 
 using namespace tarvo_test;
 using namespace std::chrono_literals;
+using app::Page;
+using tarvo::testing::DeviceSim;
 
 namespace {
 
@@ -30,10 +37,12 @@ protected:
 
     // The program's start on the configuration `s` with `keys` as the
     // keychain: the file is loaded, the vault read started, the window shown.
-    void start(store::Store s, std::chrono::steady_clock::duration deadline) {
+    void start(store::Store s, std::chrono::steady_clock::duration deadline,
+               std::shared_ptr<tarvo::keychain::Keychain> keychain = nullptr) {
         qt_app();
         s.save();
-        tarvo = std::make_unique<app::Tarvo>(store::Store::load_file(keys));
+        tarvo = std::make_unique<app::Tarvo>(
+            store::Store::load_file(keychain ? std::move(keychain) : std::shared_ptr<tarvo::keychain::Keychain>(keys)));
         tarvo->load_vault(deadline);
         engine = std::make_unique<QQmlApplicationEngine>();
         app::init_engine(*engine);
@@ -48,6 +57,48 @@ protected:
         open_gate();
         RootWindow::TearDown();
     }
+};
+
+// A camera of the device peer, with the user "admin".
+store::Camera on_device(const DeviceSim& sim, std::string id, std::uint32_t channel) {
+    store::Camera c = camera(std::move(id), "Câmera " + std::to_string(channel), "127.0.0.1", channel);
+    c.http_port = sim.port();
+    return c;
+}
+
+// The peer answered at least `times` snapshot requests, each made with the
+// credentials it asks for ("none" for a peer that asks for none).
+bool asked_for_snapshot(const DeviceSim& sim, std::size_t times = 1) {
+    std::size_t n = 0;
+    for (const auto& r : sim.requests())
+        n += r.path.find("snapshot.cgi") != std::string::npos && r.auth == sim.options().auth;
+    return n >= times;
+}
+
+// Opens the gate of `keys` after `limit` at the latest: a test whose code
+// under test waits for the gate ends instead of hanging.
+class OpensGateLater {
+public:
+    OpensGateLater(std::shared_ptr<testing_support::WritesHeldKeychain> keys, std::chrono::seconds limit)
+        : thread_([this, keys, limit] {
+              std::unique_lock lock(mutex_);
+              wake_.wait_for(lock, limit, [&] { return done_; });
+              keys->gate.set_value();
+          }) {}
+    ~OpensGateLater() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
 };
 
 }  // namespace
@@ -145,4 +196,134 @@ TEST_F(VaultAtStart, PicturesNeedingAPasswordWaitForTheVault) {
         60000))
         << "the card of c1 plays with its password";
     EXPECT_EQ(tarvo->kept_video("cam:c2:sub"), other);
+}
+
+// While the vault is read nothing asks a device: not the dashboards page's
+// thumbnails, not a dialog save nor a camera removal (both restart the
+// watchers). Once it answers, the devices are asked with their passwords,
+// never without one.
+TEST_F(VaultAtStart, NoDeviceIsAskedBeforeTheVaultAnswers) {
+    auto sim = DeviceSim::start({.auth = "digest", .password = "segredo"});
+    ASSERT_TRUE(sim) << sim.error().text();
+    keys->items[{"app.tarvo", "cameras"}] = R"({"c1":"segredo","c2":"segredo"})";
+    store::Store s;
+    s.cameras = {on_device(**sim, "c1", 1), on_device(**sim, "c2", 2), camera("c3", "Outra", "192.168.0.12")};
+    s.dashboards = {dashboard("d1", "Casa")};
+    ASSERT_NO_FATAL_FAILURE(start(s, 120s));
+    ASSERT_TRUE(tarvo->store.vault_pending());
+
+    tarvo->go(Page::cameras());
+    tarvo->go(Page::dashboards());
+    tarvo->open_dialog("c3");
+    store::Camera renamed = tarvo->store.cameras.at(2);
+    renamed.name = "Outra 2";
+    emit tarvo->dialog_view()->dialog_event(dialog::DialogEvent::saved({{renamed, ""}}, true));
+    tarvo->remove_camera("c2");
+    tarvo->go(Page::dashboards());
+    EXPECT_EQ(tarvo->watcher_count(), 0u);
+    EXPECT_FALSE(tarvo->thumbs_pending());
+
+    open_gate();
+    ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
+    EXPECT_TRUE((*sim)->wait_streams_opened(1, 60s));
+    EXPECT_TRUE(wait_for([&] { return asked_for_snapshot(**sim); }, 60000));
+    EXPECT_EQ(tarvo->watcher_count(), 1u);
+    for (const auto& r : (*sim)->requests()) EXPECT_NE(r.auth, "wrong") << r.path;
+}
+
+// When the vault stays unavailable, a camera with a user whose password the
+// run does not know is never asked with the empty text: no watcher, no
+// thumbnail, no stream, and its tile says why. A camera without a user is
+// watched as usual, and a password typed in this run is used.
+TEST_F(VaultAtStart, WithoutTheVaultNoCameraIsAskedWithoutItsPassword) {
+    auto locked = DeviceSim::start({.auth = "digest", .password = "segredo"});
+    ASSERT_TRUE(locked) << locked.error().text();
+    auto open = DeviceSim::start({.auth = "none"});
+    ASSERT_TRUE(open) << open.error().text();
+    store::Store s;
+    store::Camera needs_none = on_device(**open, "c2", 1);
+    needs_none.user.clear();
+    s.cameras = {on_device(**locked, "c1", 1), needs_none, camera("c3", "Outra", "192.168.0.12")};
+    store::Dashboard d = dashboard("d1", "Casa");
+    d.tiles = {tile("t1", "c1", {0, 0, 4, 4}), tile("t2", "c2", {4, 0, 4, 4})};
+    s.dashboards = {d};
+    ASSERT_NO_FATAL_FAILURE(start(s, 500ms));
+    ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
+    ASSERT_FALSE(tarvo->store.vault_available());
+
+    // The start, a camera removal and a visit of the dashboards page ask
+    // the device that needs no password, twice for its thumbnail.
+    ASSERT_TRUE((*open)->wait_streams_opened(1, 60s));
+    ASSERT_TRUE(wait_for([&] { return asked_for_snapshot(**open); }, 60000));
+    tarvo->remove_camera("c3");
+    tarvo->go(Page::cameras());
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE((*open)->wait_streams_opened(2, 60s));
+    ASSERT_TRUE(wait_for([&] { return asked_for_snapshot(**open, 2); }, 60000));
+    EXPECT_EQ(tarvo->watcher_count(), 1u);
+
+    tarvo->go(Page::dashboard("d1"));
+    ASSERT_TRUE(wait_for([&] { return tarvo->kept_video("tile:t1:Sub") != nullptr; }));
+    video::VideoView* t1 = tarvo->kept_video("tile:t1:Sub");
+    EXPECT_TRUE(wait_for([&] { return t1->overlay_text() == QString::fromUtf8(app::Tarvo::kNoPasswordText.data(),
+                                                                          app::Tarvo::kNoPasswordText.size()); }))
+        << t1->overlay_text().toStdString();
+    EXPECT_TRUE(t1->overlay_shown());
+    EXPECT_TRUE((*locked)->requests().empty());
+
+    // The user types the password again.
+    tarvo->open_dialog("c1");
+    emit tarvo->dialog_view()->dialog_event(
+        dialog::DialogEvent::saved({{tarvo->store.cameras.at(0), "segredo"}}, false));
+    EXPECT_EQ(tarvo->watcher_count(), 2u);
+    EXPECT_TRUE((*locked)->wait_streams_opened(1, 60s));
+    for (const auto& r : (*locked)->requests()) EXPECT_NE(r.auth, "wrong") << r.path;
+}
+
+// A secret store that answers reads but hangs on writes never holds the
+// window: a dialog save lands on the cameras page at once and the window
+// keeps drawing while the write waits. The password stays in memory; the
+// write that does not answer in time is logged once and nothing more is
+// written in the run.
+TEST_F(VaultAtStart, AWriteTheSecretStoreNeverAnswersDoesNotHoldTheWindow) {
+    auto held = std::make_shared<testing_support::WritesHeldKeychain>();
+    held->items[{"app.tarvo", "cameras"}] = R"({"c1":"segredo","c2":"outra"})";
+    OpensGateLater ends(held, 30s);
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s;
+    s.cameras = {camera("c1", "Portão"), camera("c2", "Garagem", "192.168.0.11")};
+    ASSERT_NO_FATAL_FAILURE(start(s, 120s, held));
+    ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
+    ASSERT_TRUE(tarvo->store.vault_available());
+    tarvo->go(Page::camera("c1"));
+    ASSERT_TRUE(wait_for([&] { return shown("page-camera"); }));
+
+    tarvo->open_dialog("c1");
+    store::Camera renamed = tarvo->store.cameras.at(0);
+    renamed.name = "Portão 2";
+    const auto saved_at = std::chrono::steady_clock::now();
+    emit tarvo->dialog_view()->dialog_event(dialog::DialogEvent::saved({{renamed, "nova"}}, true));
+    EXPECT_TRUE(wait_for([&] { return shown("page-cameras"); }, 3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - saved_at, 3s)
+        << "the save reaches the cameras page well before the secret store's 5 s";
+    ASSERT_TRUE(wait_for([&] { return held->writes_begun == 1; }));
+
+    std::atomic<int> frames{0};
+    auto counting = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    EXPECT_TRUE(wait_for([&] {
+        window->update();
+        return frames >= 3;
+    })) << "the window draws";
+    QObject::disconnect(counting);
+    EXPECT_EQ(held->writes_ended, 0) << "while the write waits";
+    EXPECT_EQ(tarvo->store.password("c1"), "nova");
+
+    ASSERT_TRUE(wait_for([&] { return !log.lines().empty(); }, 60000));
+    EXPECT_EQ(log.text(), "error tarvo::store: keychain: o serviço de segredos não respondeu em 5 s: deadline has "
+                          "elapsed; as senhas ficam só na memória nesta execução\n");
+    tarvo->remove_camera("c2");
+    EXPECT_FALSE(tarvo->vault_write_task.pending()) << "nothing more is written";
+    EXPECT_EQ(held->writes_begun, 1);
+    EXPECT_EQ(tarvo->store.password("c1"), "nova");
+    EXPECT_EQ(log.lines().size(), 1u);
 }

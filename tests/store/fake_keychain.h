@@ -1,7 +1,9 @@
 // A keychain in memory whose calls can be made to fail, recording each call.
 #pragma once
 
+#include <atomic>
 #include <future>
+#include <mutex>
 #include <map>
 #include <string>
 #include <utility>
@@ -62,6 +64,29 @@ public:
         opened.wait();
         return FakeKeychain::read(service, account);
     }
+};
+
+// A keychain that answers reads at once and holds every write until the
+// test opens the gate, as a secret store that hangs on writes.
+class WritesHeldKeychain : public FakeKeychain {
+public:
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<int> writes_begun{0};
+    std::atomic<int> writes_ended{0};
+
+    tarvo::keychain::Status write(std::string_view service, std::string_view account,
+                                  std::string_view data) override {
+        ++writes_begun;
+        opened.wait();
+        std::lock_guard lock(mutex_);
+        auto st = FakeKeychain::write(service, account, data);
+        ++writes_ended;
+        return st;
+    }
+
+private:
+    std::mutex mutex_;
 };
 
 }  // namespace testing_support
