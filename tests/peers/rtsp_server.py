@@ -104,55 +104,22 @@ def parse_args():
 
 
 class Factory(GstRtspServer.RTSPMediaFactory):
-    """One shared pipeline per query string, never one being torn down.
+    """One shared pipeline per query string and client thread.
 
-    The factory keeps a shared media under its key until the media has
-    finished tearing down after its last client left; a client asking for it
-    meanwhile gets "503 Service Unavailable", which a camera never answers.
-    A media found tearing down gets a new key, so the client gets a new one.
+    The server runs all its clients on one thread. When the last client has
+    left, that thread ends, and the next client gets a new one while the old
+    one may still be tearing down the pipelines its clients used. A pipeline
+    handed to a client on the new thread could then be stopped under it
+    ("503 Service Unavailable" to its DESCRIBE, or a stream that never plays).
+    Keyed by thread, a pipeline only ever serves clients of the thread that
+    tears it down, which does one thing at a time.
     """
-
-    class Entry:
-        def __init__(self):
-            self.generation = 0
-            self.media = None  # the last built under this key
-            self.played = False  # it has been prepared: UNPREPARED now means torn down
-
-    def __init__(self):
-        super().__init__()
-        self._lock = threading.Lock()
-        self._entries = {}  # the factory's own key -> Entry
-        # The key each thread asked for last (by thread id: the server's
-        # threads are not Python's, and a threading.local does not outlive
-        # one call into Python on them).
-        self._asked = {}
-        self.connect("media-constructed", self._on_constructed)
 
     def do_gen_key(self, url):
         base = GstRtspServer.RTSPMediaFactory.do_gen_key(self, url)
-        with self._lock:
-            entry = self._entries.setdefault(base, Factory.Entry())
-            if entry.media is not None:
-                status = entry.media.get_status()
-                if status == GstRtspServer.RTSPMediaStatus.UNPREPARING or (
-                        status == GstRtspServer.RTSPMediaStatus.UNPREPARED and entry.played):
-                    entry.generation += 1
-                    entry.media = None
-            self._asked[threading.get_ident()] = base
-            return "%s#%d" % (base, entry.generation)
-
-    def _on_constructed(self, _factory, media):
-        # Built on the thread that asked for its key, right after asking.
-        with self._lock:
-            entry = self._entries[self._asked[threading.get_ident()]]
-            entry.media = media
-            entry.played = False
-        media.connect("prepared", self._on_prepared, entry)
-
-    def _on_prepared(self, media, entry):
-        with self._lock:
-            if entry.media is media:
-                entry.played = True
+        # The server's threads are not Python's, but the identity of the
+        # system thread is stable for as long as it runs.
+        return "%s@%d" % (base, threading.get_ident())
 
 
 def set_up_auth(server, factory, args):
@@ -186,6 +153,13 @@ def main():
     factory = Factory()
     factory.set_launch(launch_line(args))
     factory.set_shared(True)
+    # A camera's live stream cannot be seeked, and a PLAY asking for a
+    # position ("Range: npt=0.000-") must not make the server seek the
+    # running pipeline: that seek now and then deadlocks against the
+    # pipeline's own threads, and with it the one thread serving every
+    # client. Publishing the clock and offset is what marks the media as
+    # not seekable; a PLAY then starts the stream where it is.
+    factory.set_publish_clock_mode(GstRtspServer.RTSPPublishClockMode.CLOCK_AND_OFFSET)
     set_up_auth(server, factory, args)
     server.get_mount_points().add_factory("/cam/realmonitor", factory)
 
