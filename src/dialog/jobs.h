@@ -1,7 +1,8 @@
 // The dialog's work on the network runtime: connection probes, the checks
 // of a batch addition and the reading of a recorder's channels. The probes
 // and requests of one job run at the same time as the others (an import's
-// a few at a time); results come in the order given. Run them with tarvo::bridge::spawn on stream::RUNTIME.
+// a few at a time); results come in the order given. Run them with
+// tarvo::bridge::spawn on stream::RUNTIME.
 #pragma once
 
 #include <cstddef>
