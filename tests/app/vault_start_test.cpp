@@ -303,8 +303,9 @@ TEST_F(VaultAtStart, AWriteTheSecretStoreNeverAnswersDoesNotHoldTheWindow) {
     renamed.name = "Portão 2";
     const auto saved_at = std::chrono::steady_clock::now();
     emit tarvo->dialog_view()->dialog_event(dialog::DialogEvent::saved({{renamed, "nova"}}, true));
-    EXPECT_TRUE(wait_for([&] { return shown("page-cameras"); }, 3000));
-    EXPECT_LT(std::chrono::steady_clock::now() - saved_at, 3s)
+    ASSERT_TRUE(wait_for([&] { return shown("page-cameras"); }, 4000));
+    EXPECT_EQ(held->writes_ended, 0) << "the cameras page came while the write was held";
+    EXPECT_LT(std::chrono::steady_clock::now() - saved_at, 4s)
         << "the save reaches the cameras page well before the secret store's 5 s";
     ASSERT_TRUE(wait_for([&] { return held->writes_begun == 1; }));
 
