@@ -1,0 +1,356 @@
+// Discovery flood benchmark: the program's window with the add camera dialog
+// open while its network scan is flooded with DHDiscover replies (see
+// discovery_flood.h), in two cases:
+//
+//   devices     every probe answered by the same N distinct devices within a
+//               second (default 10,000), over one whole scan;
+//   continuous  replies of ever new devices at a steady rate for S seconds,
+//               the dialog scanning again each time its scan ends.
+//
+// For each it prints the UI thread's CPU time per frame (median, 95th
+// percentile) and the longest wall time between two frames while the dialog
+// is open, the rows listed, the time until the dialog shows its scan as over
+// (devices), the growth of the resident memory over the window without the
+// dialog (at the end and at the peak), and the time from an Escape key press,
+// sent through the X server while the flood runs, to the first frame without
+// the dialog.
+//
+//   dialog_flood_bench [--devices N] [--rate R] [--seconds S] [--limit S]
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/shell/ui.h"
+#include "app/tarvo.h"
+#include "discovery_flood.h"
+#include "figures.h"
+#include "platform/log.h"
+#include "x_key.h"
+#include "support/private_network.h"
+
+namespace {
+
+using bench::percentile;
+using clock_type = std::chrono::steady_clock;
+
+struct Options {
+    int devices = 10000;
+    int rate = 10000;
+    double seconds = 20;
+    double limit = 120;
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--devices") o.devices = std::atoi(next().c_str());
+        else if (a == "--rate") o.rate = std::atoi(next().c_str());
+        else if (a == "--seconds") o.seconds = std::atof(next().c_str());
+        else if (a == "--limit") o.limit = std::atof(next().c_str());
+        else {
+            std::fprintf(stderr, "usage: dialog_flood_bench [--devices N] [--rate R] [--seconds S] [--limit S]\n");
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+void spin(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool spin_until(const std::function<bool()>& done, double seconds) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > seconds * 1000) return false;
+        spin(0.05);
+    }
+    return true;
+}
+
+// Waits until what was queued for the UI thread has been handled: a call
+// posted now runs within 20 ms, twice in a row.
+void drain(double limit) {
+    QElapsedTimer t;
+    t.start();
+    int quick = 0;
+    while (quick < 2 && t.elapsed() < limit * 1000) {
+        QElapsedTimer posted;
+        posted.start();
+        bool ran = false;
+        QTimer::singleShot(0, qApp, [&] { ran = true; });
+        while (!ran) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        quick = posted.elapsed() < 20 ? quick + 1 : 0;
+        spin(0.05);
+    }
+}
+
+double resident_mib() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
+
+// The resident memory's peak, sampled every 20 ms by a thread of its own.
+class PeakMemory {
+public:
+    PeakMemory() : thread_([this] {
+        while (!stop_) {
+            peak_ = std::max(peak_.load(), resident_mib());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }) {}
+    ~PeakMemory() {
+        stop_ = true;
+        thread_.join();
+    }
+    double peak() const { return std::max(peak_.load(), resident_mib()); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<double> peak_{0};
+    std::thread thread_;
+};
+
+// The UI thread's CPU clock, readable from any thread.
+clockid_t ui_thread_clock() {
+    static const clockid_t clock = [] {
+        clockid_t c{};
+        pthread_getcpuclockid(pthread_self(), &c);
+        return c;
+    }();
+    return clock;
+}
+
+// The window's frames while it lives: the UI thread's CPU time and the wall
+// time between consecutive ones. A 16 ms timer asks for a frame each time,
+// as an animation does, so a busy UI thread shows as late frames.
+class Frames {
+public:
+    explicit Frames(QQuickWindow* window) {
+        conn_ = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                const double ui = bench::cpu_ms(ui_thread_clock());
+                const auto now = clock_type::now();
+                std::lock_guard lock(mutex_);
+                if (started_) {
+                    cpu_.push_back(ui - last_cpu_);
+                    wall_.push_back(std::chrono::duration<double, std::milli>(now - last_wall_).count());
+                }
+                started_ = true;
+                last_cpu_ = ui;
+                last_wall_ = now;
+            },
+            Qt::DirectConnection);
+        QObject::connect(&ticker_, &QTimer::timeout, window, [window] { window->update(); });
+        ticker_.start(16);
+    }
+    ~Frames() { QObject::disconnect(conn_); }
+
+    // The figures so far.
+    std::string figures() {
+        std::lock_guard lock(mutex_);
+        char line[200];
+        double longest = 0;
+        for (double w : wall_) longest = std::max(longest, w);
+        std::snprintf(line, sizeof line, "frames %zu  UI ms/frame median %.2f p95 %.2f  longest frame gap %.0f ms",
+                      cpu_.size(), percentile(cpu_, 0.5), percentile(cpu_, 0.95), longest);
+        return line;
+    }
+
+private:
+    QMetaObject::Connection conn_;
+    QTimer ticker_;
+    std::mutex mutex_;
+    std::vector<double> cpu_, wall_;
+    bool started_ = false;
+    double last_cpu_ = 0;
+    clock_type::time_point last_wall_;
+};
+
+struct Bench {
+    Options o;
+    std::unique_ptr<app::Tarvo> tarvo;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+
+    std::size_t rows() const { return tarvo->dialog_view() ? tarvo->dialog_view()->rows().size() : 0; }
+
+    // Escape pressed `after` seconds from now by another thread, while the
+    // UI thread goes on with the flood; the milliseconds from the press to
+    // the first frame without the dialog, or -1.
+    double escape_to_gone(double after) {
+        const unsigned long id = window->winId();
+        std::atomic<long long> sent{0}, closed{0}, gone{0};
+        auto on_close = QObject::connect(tarvo.get(), &app::Tarvo::dialogChanged, [&] {
+            if (!tarvo->dialog_view() && !closed) closed = bench::monotonic_ns();
+        });
+        auto on_frame = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [&] {
+                if (closed && !gone) gone = bench::monotonic_ns();
+            },
+            Qt::DirectConnection);
+        Frames frames(window);  // frames keep coming
+        std::thread presser([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(after));
+            sent = bench::press_escape(id);
+        });
+        const bool ok = spin_until([&] { return gone != 0; }, after + o.limit);
+        presser.join();
+        QObject::disconnect(on_close);
+        QObject::disconnect(on_frame);
+        if (!ok || !sent) return -1;
+        return static_cast<double>(gone - sent) / 1e6;
+    }
+
+    void devices_case() {
+        bench::Flood flood(bench::Flood::Mode::every_probe, o.devices, o.rate);
+        if (!flood.ok()) {
+            std::fprintf(stderr, "the flood could not listen on 0.0.0.0:37810\n");
+            std::exit(1);
+        }
+        const double rss0 = resident_mib();
+        double scan_over = -1, rss_end = 0, peak = 0;
+        std::string figures;
+        std::size_t listed = 0;
+        {
+            PeakMemory memory;
+            Frames frames(window);
+            QElapsedTimer t;
+            t.start();
+            tarvo->open_dialog();
+            if (spin_until([&] { return tarvo->dialog_view() && !tarvo->dialog_view()->scanning(); }, o.limit))
+                scan_over = static_cast<double>(t.elapsed()) / 1000;
+            figures = frames.figures();
+            listed = rows();
+            rss_end = resident_mib();
+            peak = memory.peak();
+        }
+        tarvo->close_dialog();
+        drain(o.limit);
+        tarvo->open_dialog();
+        const double escape = escape_to_gone(1.5);
+        const long long replies = flood.sent();
+        flood.stop();
+        drain(o.limit);
+        std::printf("devices %d, each probe answered within %.1f s (%lld replies sent):\n", o.devices,
+                    static_cast<double>(o.devices) / o.rate, replies);
+        std::printf("  %s\n", figures.c_str());
+        if (scan_over < 0)
+            std::printf("  scan still shown running after %.0f s, %zu rows listed\n", o.limit, listed);
+        else
+            std::printf("  scan shown over after %.1f s (it lasts 4 s), %zu rows listed\n", scan_over, listed);
+        std::printf("  memory %+.0f MB at the end, %+.0f MB at the peak (over %.0f MB without the dialog)\n",
+                    rss_end - rss0, peak - rss0, rss0);
+        std::printf("  Escape to dialog gone: %s\n", escape < 0 ? "not within the limit"
+                                                               : (std::to_string(static_cast<int>(escape)) + " ms").c_str());
+        std::fflush(stdout);
+    }
+
+    void continuous_case() {
+        bench::Flood flood(bench::Flood::Mode::continuous, 0, o.rate);
+        if (!flood.ok()) std::exit(1);
+        const double rss0 = resident_mib();
+        double rss_end = 0, peak = 0, escape = -1;
+        std::string figures;
+        std::size_t listed = 0;
+        {
+            PeakMemory memory;
+            {
+                Frames frames(window);
+                tarvo->open_dialog();
+                // The dialog scans again as soon as a scan is over.
+                QTimer rescan;
+                QObject::connect(&rescan, &QTimer::timeout, [&] {
+                    if (auto* d = tarvo->dialog_view(); d && !d->scanning()) d->rescan();
+                });
+                rescan.start(100);
+                spin(o.seconds);
+                figures = frames.figures();
+                listed = rows();
+                rss_end = resident_mib();
+            }
+            escape = escape_to_gone(0);
+            peak = memory.peak();
+        }
+        const long long replies = flood.sent();
+        flood.stop();
+        drain(o.limit);
+        std::printf("continuous flood of new devices at %d a second for %.0f s (%lld replies sent):\n", o.rate,
+                    o.seconds, replies);
+        std::printf("  %s\n", figures.c_str());
+        std::printf("  %zu rows listed\n", listed);
+        std::printf("  memory %+.0f MB at the end, %+.0f MB at the peak (over %.0f MB without the dialog)\n",
+                    rss_end - rss0, peak - rss0, rss0);
+        std::printf("  Escape to dialog gone: %s\n", escape < 0 ? "not within the limit"
+                                                               : (std::to_string(static_cast<int>(escape)) + " ms").c_str());
+        std::fflush(stdout);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Bench b;
+    b.o = parse(argc, argv);
+    std::string why;
+    if (!tarvo::testing::only_loopback_network(&why)) {
+        std::fprintf(stderr, "%s: the scan must not reach a real network; run bench/dialog_flood.sh\n", why.c_str());
+        return 2;
+    }
+    ui_thread_clock();  // taken on this, the UI thread
+    QTemporaryDir home;
+    ::setenv("HOME", home.path().toUtf8().constData(), 1);
+    tarvo::log::init();
+    QGuiApplication qapp(argc, argv);
+    app::init_ui(qapp);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    b.tarvo = std::make_unique<app::Tarvo>(store::Store{});
+    b.engine = std::make_unique<QQmlApplicationEngine>();
+    app::init_engine(*b.engine);
+    b.window = app::open_main_window(*b.engine, *b.tarvo);
+    if (!b.window) return 1;
+    if (!spin_until([&] { return b.window->isActive(); }, 10)) {
+        std::fprintf(stderr, "the window never became active: Escape would not reach it\n");
+        return 1;
+    }
+    b.tarvo->go(app::Page::cameras());
+    spin(2);
+    std::printf("Discovery flood benchmark: the add camera dialog's scan flooded with DHDiscover replies, "
+                "platform %s, load %s\n",
+                QGuiApplication::platformName().toUtf8().constData(), bench::load_average().c_str());
+    std::fflush(stdout);
+    b.devices_case();
+    b.continuous_case();
+    b.engine.reset();
+    b.tarvo.reset();
+    return 0;
+}
