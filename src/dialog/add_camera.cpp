@@ -124,7 +124,7 @@ void AddCamera::add_found(const discovery::Found& reply) {
 
 bool AddCamera::recorder_typed() const {
     if (editing_ || selected_.size() > 1) return false;
-    const Row* row = find_row(rows(), val(*host_));
+    const Row* row = rows_.find(val(*host_));
     if (!row) return false;
     const discovery::Found& f = row->found;
     return f.device_class.find("NVR") != std::string::npos || f.device_class.find("DVR") != std::string::npos ||

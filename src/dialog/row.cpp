@@ -17,23 +17,44 @@ std::uint32_t address_key(std::string_view ip) {
     return key;
 }
 
-Merge merge(std::vector<Row>& rows, const discovery::Found& reply) {
-    auto same = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.found.ip == reply.ip; });
-    if (same != rows.end()) {
-        Row& row = *same;
-        if (std::find(row.sources.begin(), row.sources.end(), reply.source) == row.sources.end())
+std::optional<std::size_t> ScanRows::index_of(const std::string& ip) const {
+    const auto known = arrival_.find(ip);
+    if (known == arrival_.end()) return std::nullopt;
+    const Place place{address_key(ip), known->second};
+    return static_cast<std::size_t>(std::lower_bound(places_.begin(), places_.end(), place) - places_.begin());
+}
+
+const Row* ScanRows::find(const std::string& ip) const {
+    const auto at = index_of(ip);
+    return at ? &rows_[*at] : nullptr;
+}
+
+std::optional<Merge> ScanRows::merge(const discovery::Found& reply) {
+    if (const auto at = index_of(reply.ip)) {
+        Row& row = rows_[*at];
+        bool changed = false;
+        if (std::find(row.sources.begin(), row.sources.end(), reply.source) == row.sources.end()) {
             row.sources.push_back(reply.source);
-        if (row.found.device_class.empty()) row.found.device_class = reply.device_class;
-        if (reply.source == "Intelbras") row.found.http_port = reply.http_port;
-        return {static_cast<std::size_t>(same - rows.begin()), false};
+            changed = true;
+        }
+        if (row.found.device_class.empty() && !reply.device_class.empty()) {
+            row.found.device_class = reply.device_class;
+            changed = true;
+        }
+        if (reply.source == "Intelbras" && row.found.http_port != reply.http_port) {
+            row.found.http_port = reply.http_port;
+            changed = true;
+        }
+        return Merge{*at, false, changed};
     }
-    // The rows are sorted, so a stable sort after appending puts the new row
-    // after the last row whose key is not greater than its own.
-    const std::uint32_t key = address_key(reply.ip);
-    auto at = std::upper_bound(rows.begin(), rows.end(), key,
-                               [](std::uint32_t k, const Row& r) { return k < address_key(r.found.ip); });
-    at = rows.insert(at, Row{reply, {reply.source}});
-    return {static_cast<std::size_t>(at - rows.begin()), true};
+    if (rows_.size() >= kMaxRows) return std::nullopt;
+    // Arrivals only grow, so the new row goes after every row of its key.
+    const Place place{address_key(reply.ip), arrival_.size()};
+    const auto at = static_cast<std::size_t>(std::upper_bound(places_.begin(), places_.end(), place) - places_.begin());
+    places_.insert(places_.begin() + static_cast<std::ptrdiff_t>(at), place);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), Row{reply, {reply.source}});
+    arrival_.emplace(reply.ip, place.arrival);
+    return Merge{at, true, true};
 }
 
 std::string detail_line(const Row& row) {

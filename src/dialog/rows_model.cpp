@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/log.h"
+
 namespace dialog {
 
 namespace {
@@ -13,13 +15,15 @@ bool contains(const std::vector<std::string>& list, const std::string& s) {
 }  // namespace
 
 int RowsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    // The rows the views have been told of: a merged row counts from
+    // endInsertRows on.
+    return parent.isValid() ? 0 : static_cast<int>(marks_.size());
 }
 
 QVariant RowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const auto i = static_cast<std::size_t>(index.row());
-    const Row& r = rows_[i];
+    const Row& r = rows()[i];
     switch (role) {
     case IpRole: return QString::fromStdString(r.found.ip);
     case TitleRole: return QString::fromStdString(r.found.vendor + " " + r.found.model);
@@ -43,23 +47,27 @@ RowsModel::Marks RowsModel::marks_of(const Row& row, const std::vector<std::stri
 
 void RowsModel::merge(const discovery::Found& reply, const std::vector<std::string>& selected,
                       const std::vector<std::string>& known) {
-    std::vector<Row> next = rows_;
-    const Merge m = dialog::merge(next, reply);
-    const int at = static_cast<int>(m.index);
-    if (m.inserted) {
+    const std::optional<Merge> m = rows_.merge(reply);
+    if (!m) {
+        if (!std::exchange(dropped_, true))
+            tarvo::log::logger("tarvo::dialog")
+                ->info("busca: mais de {} dispositivos responderam; os demais não entram na lista",
+                       ScanRows::kMaxRows);
+        return;
+    }
+    const int at = static_cast<int>(m->index);
+    if (m->inserted) {
         beginInsertRows({}, at, at);
-        rows_ = std::move(next);
-        marks_.insert(marks_.begin() + at, marks_of(rows_[m.index], selected, known));
+        marks_.insert(marks_.begin() + at, marks_of(rows()[m->index], selected, known));
         endInsertRows();
-    } else if (!(next[m.index] == rows_[m.index])) {
-        rows_[m.index] = std::move(next[m.index]);
-        emit dataChanged(index(at), index(at));
+    } else if (m->changed) {
+        emit dataChanged(index(at), index(at), {DetailRole, AddressRole});
     }
 }
 
 void RowsModel::mark(const std::vector<std::string>& selected, const std::vector<std::string>& known) {
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const Marks now = marks_of(rows_[i], selected, known);
+    for (std::size_t i = 0; i < rows().size(); ++i) {
+        const Marks now = marks_of(rows()[i], selected, known);
         if (now == marks_[i]) continue;
         marks_[i] = now;
         const QModelIndex at = index(static_cast<int>(i));

@@ -1,7 +1,8 @@
 // The scan list as a list model: the dialog's rows with, per row, whether
 // it is ticked and whether its host is already a camera. Changed row by row:
 // a merged reply inserts or updates one row, a tick updates the rows whose
-// marks changed.
+// marks changed. At most ScanRows::kMaxRows rows; replies of further
+// devices are dropped, and the first drop is logged.
 #pragma once
 
 #include <string>
@@ -34,9 +35,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const std::vector<Row>& rows() const { return rows_; }
+    const std::vector<Row>& rows() const { return rows_.rows(); }
+    // The row whose IP is `ip`, or null.
+    const Row* find(const std::string& ip) const { return rows_.find(ip); }
 
-    // Merges one discovery reply (dialog::merge) and marks its row.
+    // Merges one discovery reply (ScanRows::merge) and marks its row.
     void merge(const discovery::Found& reply, const std::vector<std::string>& selected,
                const std::vector<std::string>& known);
     // Brings every row's ticked and known marks up to the lists.
@@ -51,8 +54,9 @@ private:
     static Marks marks_of(const Row& row, const std::vector<std::string>& selected,
                           const std::vector<std::string>& known);
 
-    std::vector<Row> rows_;
+    ScanRows rows_;
     std::vector<Marks> marks_;  // one per row
+    bool dropped_ = false;      // a reply was dropped: the list is full
 };
 
 }  // namespace dialog

@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include "store/temp_home.h"
+
 using dialog::AddCamera;
 using dialog::RowsModel;
 using discovery::Found;
@@ -262,6 +264,20 @@ TEST(AddCameraState, RowsModelShowsTicksAndKnownHostsRowByRow) {
     EXPECT_EQ(changed[0].at(0).toModelIndex().row(), 1);
     EXPECT_EQ(at(1, RowsModel::DetailRole).toString(), "Intelbras · ONVIF");
     EXPECT_EQ(reset.count(), 0);
+}
+
+TEST(AddCameraState, AFullListDropsFurtherDevicesWithOneInfoLine) {
+    testing_support::LogCapture log(*tarvo::log::logger("tarvo::dialog"));
+    AddCamera d(std::nullopt, std::nullopt, {});
+    auto* model = d.rows_model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    for (int n = 0; n < 600; ++n)
+        d.add_found(reply("10.1." + std::to_string(n / 256) + "." + std::to_string(n % 256), "M"));
+    EXPECT_EQ(model->rowCount(), 512);
+    EXPECT_EQ(inserted.count(), 512);
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"info tarvo::dialog: busca: mais de 512 dispositivos responderam; os demais "
+                                        "não entram na lista"}));
 }
 
 TEST(AddCameraState, CloseIsReported) {

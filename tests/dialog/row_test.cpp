@@ -1,5 +1,5 @@
-// Scan rows: the address key that sorts them and the merging of discovery
-// replies by IP.
+// Scan rows: the address key that sorts them, the merging of discovery
+// replies by IP and the bound on the devices listed.
 #include "dialog/row.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +55,9 @@ TEST(Merge, OneRowPerIpSortedByAddress) {
          {"10.0.0.1", "10.0.0.2"}},
     };
     for (const Case& c : cases) {
-        std::vector<Row> rows;
-        for (const Found& f : c.replies) dialog::merge(rows, f);
-        EXPECT_EQ(ips(rows), c.order) << c.what;
+        dialog::ScanRows rows;
+        for (const Found& f : c.replies) rows.merge(f);
+        EXPECT_EQ(ips(rows.rows()), c.order) << c.what;
     }
 }
 
@@ -84,26 +84,81 @@ TEST(Merge, LaterRepliesCompleteTheFirst) {
          reply("10.0.0.5", "ONVIF", "M", "", 80), reply("10.0.0.5", "ONVIF", "M", "", 8080), {"ONVIF"}},
     };
     for (const Case& c : cases) {
-        std::vector<Row> rows;
-        const dialog::Merge a = dialog::merge(rows, c.first);
-        const dialog::Merge b = dialog::merge(rows, c.second);
-        EXPECT_TRUE(a.inserted) << c.what;
-        EXPECT_FALSE(b.inserted) << c.what;
-        EXPECT_EQ(b.index, 0u) << c.what;
-        ASSERT_EQ(rows.size(), 1u) << c.what;
-        EXPECT_EQ(rows[0].found, c.want) << c.what;
-        EXPECT_EQ(rows[0].sources, c.sources) << c.what;
+        dialog::ScanRows rows;
+        const auto a = rows.merge(c.first);
+        const auto b = rows.merge(c.second);
+        ASSERT_TRUE(a && b) << c.what;
+        EXPECT_TRUE(a->inserted) << c.what;
+        EXPECT_FALSE(b->inserted) << c.what;
+        EXPECT_EQ(b->index, 0u) << c.what;
+        ASSERT_EQ(rows.rows().size(), 1u) << c.what;
+        EXPECT_EQ(rows.rows()[0].found, c.want) << c.what;
+        EXPECT_EQ(rows.rows()[0].sources, c.sources) << c.what;
     }
 }
 
 TEST(Merge, ReportsWhereANewRowWent) {
-    std::vector<Row> rows;
-    dialog::merge(rows, reply("10.0.0.9", "ONVIF"));
-    dialog::merge(rows, reply("10.0.0.1", "ONVIF"));
-    const dialog::Merge m = dialog::merge(rows, reply("10.0.0.5", "ONVIF"));
-    EXPECT_TRUE(m.inserted);
-    EXPECT_EQ(m.index, 1u);
-    EXPECT_EQ(ips(rows), (std::vector<std::string>{"10.0.0.1", "10.0.0.5", "10.0.0.9"}));
+    dialog::ScanRows rows;
+    rows.merge(reply("10.0.0.9", "ONVIF"));
+    rows.merge(reply("10.0.0.1", "ONVIF"));
+    const auto m = rows.merge(reply("10.0.0.5", "ONVIF"));
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->inserted);
+    EXPECT_EQ(m->index, 1u);
+    EXPECT_EQ(ips(rows.rows()), (std::vector<std::string>{"10.0.0.1", "10.0.0.5", "10.0.0.9"}));
+}
+
+TEST(Merge, AKnownIpFindsItsRowAndSaysWhetherItChanged) {
+    // Host names share the key 0 and keep their arrival order.
+    const std::vector<Found> listed = {reply("10.0.0.1", "ONVIF"), reply("b.local", "ONVIF"),
+                                       reply("a.local", "ONVIF"), reply("c.local", "ONVIF")};
+    struct Case {
+        const char* what;
+        Found again;
+        std::size_t index;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"a host name among others of key 0", reply("a.local", "Intelbras", "M", "NVR"), 1, true},
+        {"the last of key 0", reply("c.local", "ONVIF", "M", "NVR"), 2, true},
+        {"a dotted address", reply("10.0.0.1", "ONVIF", "Other", "", 80), 3, false},
+        {"the same reply again", reply("b.local", "ONVIF"), 0, false},
+        {"a new HTTP port", reply("10.0.0.1", "Intelbras", "M", "", 8080), 3, true},
+    };
+    for (const Case& c : cases) {
+        dialog::ScanRows rows;
+        for (const Found& f : listed) rows.merge(f);
+        const auto m = rows.merge(c.again);
+        ASSERT_TRUE(m) << c.what;
+        EXPECT_FALSE(m->inserted) << c.what;
+        EXPECT_EQ(m->index, c.index) << c.what;
+        EXPECT_EQ(m->changed, c.changed) << c.what;
+        EXPECT_EQ(ips(rows.rows()), (std::vector<std::string>{"b.local", "a.local", "c.local", "10.0.0.1"}))
+            << c.what;
+        ASSERT_NE(rows.find(c.again.ip), nullptr) << c.what;
+        EXPECT_EQ(rows.find(c.again.ip), &rows.rows()[c.index]) << c.what;
+    }
+}
+
+TEST(Merge, AtMost512DevicesAreListed) {
+    dialog::ScanRows rows;
+    auto ip = [](int n) { return "10.0." + std::to_string(n / 256) + "." + std::to_string(n % 256); };
+    // Replies in falling order: every new row goes first.
+    for (int n = 600; n > 0; --n) {
+        const auto m = rows.merge(reply(ip(n), "ONVIF"));
+        EXPECT_EQ(m.has_value(), n > 600 - 512) << ip(n);
+    }
+    ASSERT_EQ(rows.rows().size(), dialog::ScanRows::kMaxRows);
+    EXPECT_EQ(rows.rows().front().found.ip, ip(89));
+    EXPECT_EQ(rows.rows().back().found.ip, ip(600));
+    EXPECT_EQ(rows.find(ip(88)), nullptr);
+    // A listed device still completes its row; one not listed stays out.
+    const auto known = rows.merge(reply(ip(300), "Intelbras", "M", "NVR"));
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->index, 300u - 89u);
+    EXPECT_EQ(rows.rows()[known->index].found.device_class, "NVR");
+    EXPECT_FALSE(rows.merge(reply(ip(1), "Intelbras")));
+    EXPECT_EQ(rows.rows().size(), dialog::ScanRows::kMaxRows);
 }
 
 TEST(RowTexts, DetailLineAndAddress) {

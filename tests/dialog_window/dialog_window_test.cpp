@@ -537,4 +537,32 @@ TEST_F(DialogWindow, EscapeTheCloseButtonAndTheBackdropCloseTheDialog) {
     }
 }
 
+TEST_F(DialogWindow, TheScanListBuildsOnlyTheRowsInView) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
+    for (int n = 1; n <= 300; ++n)
+        dialog()->add_found({"10.9." + std::to_string(n / 256) + "." + std::to_string(n % 256), "Intelbras", "VIP",
+                             "IPC", "Intelbras", 80});
+    QQuickItem* list = item("found-list");
+    ASSERT_NE(list, nullptr);
+    auto built = [&] {
+        int n = 0;
+        std::vector<QQuickItem*> todo{list};
+        while (!todo.empty()) {
+            QQuickItem* it = todo.back();
+            todo.pop_back();
+            n += it->objectName().startsWith("found-10.9.");
+            for (QQuickItem* c : it->childItems()) todo.push_back(c);
+        }
+        return n;
+    };
+    ASSERT_TRUE(wait_for([&] { return shown("found-10.9.0.1"); }));
+    EXPECT_LT(built(), 50);
+    // Scrolled to its end, the list shows its last rows.
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    EXPECT_TRUE(wait_for([&] { return shown("found-10.9.1.44"); }));
+    EXPECT_LT(built(), 50);
+}
+
 }  // namespace

@@ -106,45 +106,40 @@ Rectangle {
                 Rectangle {
                     objectName: "found"
                     width: parent.width
-                    height: Math.min(240, rows.height + 0.5 * Theme.rem)
+                    height: Math.min(240, (list.count === 0 ? empty.implicitHeight : list.contentHeight)
+                                          + 0.5 * Theme.rem)
                     radius: 0.5 * Theme.rem
                     color: Theme.well
 
-                    Flickable {
+                    TText {
+                        id: empty
+                        objectName: "found-empty"
+                        visible: list.count === 0
+                        x: 0.25 * Theme.rem
+                        y: 0.25 * Theme.rem
+                        width: parent.width - 0.5 * Theme.rem
+                        padding: 0.75 * Theme.rem
+                        wrapMode: Text.Wrap
+                        text: card.dialog.scanning ? "Procurando câmeras ONVIF e Intelbras…"
+                                                   : "Nenhum dispositivo encontrado. Informe o IP abaixo."
+                        color: Theme.muted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 0.875 * Theme.rem
+                    }
+                    // Builds only the rows in view.
+                    ListView {
                         id: list
+                        objectName: "found-list"
                         anchors.fill: parent
                         anchors.margins: 0.25 * Theme.rem
                         clip: true
-                        contentWidth: width
-                        contentHeight: rows.height
                         boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
-
-                        Column {
-                            id: rows
+                        model: card.dialog.rows
+                        delegate: ScanRow {
                             width: list.width
-
-                            TText {
-                                objectName: "found-empty"
-                                visible: scanRows.count === 0
-                                width: parent.width
-                                padding: 0.75 * Theme.rem
-                                wrapMode: Text.Wrap
-                                text: card.dialog.scanning ? "Procurando câmeras ONVIF e Intelbras…"
-                                                           : "Nenhum dispositivo encontrado. Informe o IP abaixo."
-                                color: Theme.muted
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 0.875 * Theme.rem
-                            }
-                            Repeater {
-                                id: scanRows
-                                model: card.dialog.rows
-                                ScanRow {
-                                    width: rows.width
-                                    enabled: !card.dialog.busy
-                                    onClicked: card.dialog.select(ip)
-                                }
-                            }
+                            enabled: !card.dialog.busy
+                            onClicked: card.dialog.select(ip)
                         }
                     }
                 }
