@@ -20,6 +20,7 @@
 #include <QQmlProperty>
 #include <QTest>
 
+#include "app/shell/ui.h"
 #include "app_fixture.h"
 #include "peers/discovery_sim.h"
 #include "support/device_sim.h"
@@ -200,6 +201,24 @@ protected:
 
     bool playing(const std::string& key) {
         return wait_for([&] { return tarvo->kept_video(key) && tarvo->kept_video(key)->has_picture(); }, kNetMs);
+    }
+
+    // The objectName of the item with the keyboard focus.
+    QString focused() {
+        QQuickItem* f = window->activeFocusItem();
+        return f ? f->objectName() : QString();
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, key, modifiers);
+    }
+
+    // Presses Tab (Shift+Tab backwards) until `name` has the focus, at most
+    // 40 times.
+    bool tab_to(const QString& name, bool forward = true) {
+        for (int n = 0; n < 40 && focused() != name; ++n)
+            press(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        return focused() == name;
     }
 
     std::string config_text() {
@@ -563,6 +582,111 @@ TEST_F(DialogWindow, TheScanListBuildsOnlyTheRowsInView) {
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     EXPECT_TRUE(wait_for([&] { return shown("found-10.9.1.44"); }));
     EXPECT_LT(built(), 50);
+}
+
+TEST_F(DialogWindow, TheDialogFitsTheSmallestWindow) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    window->resize(app::window_min_width, app::window_min_height);
+    ASSERT_TRUE(wait_for([&] { return item("overlay") && item("overlay")->height() == app::window_min_height; }));
+    ASSERT_NO_FATAL_FAILURE(open_scanned());
+    dialog()->add_found({"127.0.0.9", "Intelbras", "VIP-9", "IPC", "Intelbras", 80});
+    ASSERT_TRUE(wait_for([&] { return shown("found-127.0.0.9"); }));
+    click("found-127.0.0.1");
+    // The toggle is below the part of the body in view: the wheel, beside
+    // the scan list, brings it up.
+    QQuickItem* body = item("dialog-body");
+    const QRectF body_rect = body->mapRectToScene(body->boundingRect());
+    auto in_body = [&](const QString& name) {
+        return body_rect.contains(item(name)->mapRectToScene(item(name)->boundingRect()));
+    };
+    for (int n = 0; n < 20 && !in_body("adv"); ++n) {
+        wheel(window, body->mapToScene({8, body->height() / 2}).toPoint(), -1);
+        wait_for([&] { return !QQmlProperty::read(body, "moving").toBool(); });
+    }
+    ASSERT_TRUE(in_body("adv"));
+    click("adv");
+    ASSERT_TRUE(dialog()->is_advanced());
+    ASSERT_TRUE(wait_for([&] { return shown("in-custom-url"); }));
+    save_screen(window, "dialog-small-window");
+
+    // The card keeps its margins and its body scrolls; the buttons stay in
+    // the window.
+    QQuickItem* card = item("dialog");
+    const QRectF in_window(0, 0, window->width(), window->height());
+    EXPECT_TRUE(in_window.contains(card->mapRectToScene(card->boundingRect())));
+    EXPECT_GT(QQmlProperty::read(body, "contentHeight").toReal(), body->height());
+    for (const char* button : {"save", "test"}) {
+        QQuickItem* b = item(button);
+        ASSERT_NE(b, nullptr) << button;
+        EXPECT_TRUE(in_window.contains(b->mapRectToScene(b->boundingRect()))) << button;
+    }
+    click("save");
+    EXPECT_TRUE(wait_for([&] { return !shown("overlay"); }));
+    ASSERT_EQ(tarvo->store.cameras.size(), 1u);
+    EXPECT_EQ(tarvo->store.cameras[0].host, "127.0.0.1");
+}
+
+TEST_F(DialogWindow, TheKeyboardStaysInTheDialog) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    // Opened from the keyboard, the dialog takes the focus: a second Space
+    // types into it instead of opening another one.
+    ASSERT_TRUE(tab_to("add-cam"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
+    dialog::AddCamera* opened = dialog();
+    ASSERT_TRUE(wait_for([&] { return focused() == "in-name"; })) << focused().toStdString();
+    press(Qt::Key_Space);
+    EXPECT_EQ(dialog(), opened);
+    EXPECT_EQ(text_of("in-name"), " ");
+    press(Qt::Key_Backspace);
+    ASSERT_NO_FATAL_FAILURE(scan_ends_with_every_device());
+
+    // Tab goes round the dialog's controls, Shift+Tab the other way round;
+    // the scan list is one stop, at its current row.
+    const QStringList round = {"in-host", "in-user", "in-password", "in-channel", "adv", "test", "save",
+                               "close",   "rescan",  "found-127.0.0.1", "in-name"};
+    QStringList forth, back;
+    for (int n = 0; n < round.size(); ++n) {
+        press(Qt::Key_Tab);
+        forth << focused();
+    }
+    EXPECT_EQ(forth, round) << forth.join(",").toStdString();
+    for (int n = 0; n < round.size(); ++n) {
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        back.prepend(focused());
+    }
+    QStringList from_name = round;  // the same stops, from "in-name" on
+    from_name.move(from_name.size() - 1, 0);
+    EXPECT_EQ(back, from_name) << back.join(",").toStdString();
+
+    // Rows: Down walks the list, Enter and Space tick.
+    ASSERT_TRUE(tab_to("found-127.0.0.1"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), "found-127.0.0.2");
+    press(Qt::Key_Return);
+    EXPECT_EQ(dialog()->selected(), (std::vector<std::string>{"127.0.0.2"}));
+    EXPECT_EQ(text_of("in-host"), "127.0.0.2");
+    ASSERT_TRUE(tab_to("found-127.0.0.2", false));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(dialog()->selected().empty());
+    press(Qt::Key_Space);
+    EXPECT_EQ(dialog()->selected(), (std::vector<std::string>{"127.0.0.2"}));
+
+    // The "Avançado" toggle.
+    ASSERT_TRUE(tab_to("adv"));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(dialog()->is_advanced());
+    press(Qt::Key_Return);
+    EXPECT_FALSE(dialog()->is_advanced());
+
+    // Enter in a text field saves.
+    ASSERT_TRUE(tab_to("in-password", false));
+    for (QChar c : QString(kPassword)) QTest::keyClick(window, c.toLatin1());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(wait_for([&] { return !shown("overlay"); }));
+    ASSERT_EQ(tarvo->store.cameras.size(), 1u);
+    EXPECT_EQ(tarvo->store.cameras[0].host, "127.0.0.2");
+    EXPECT_EQ(tarvo->store.password(tarvo->store.cameras[0].id), kPassword);
 }
 
 }  // namespace

@@ -120,6 +120,9 @@ Window {
                     CameraDialog {
                         required property var modelData
                         dialog: modelData
+                        // As far down as the window goes, keeping the
+                        // same margin at the bottom as at the top.
+                        maxHeight: overlay.height - 2 * dialogWrap.y
                     }
                 }
             }

@@ -7,20 +7,92 @@ import Tarvo.Theme
 
 // The add/edit camera dialog's card: header with title and close button,
 // then a body that scrolls when taller than the card allows: the network
-// search (add mode only), the connection form, the advanced section, the
-// status line and the buttons. Everything it shows comes from `dialog`.
+// search (add mode only), the connection form, the advanced section and the
+// status line; last the buttons, always in view. Everything it shows comes
+// from `dialog`.
+//
+// The keyboard stays in the card: Tab and Shift+Tab go round its controls
+// only, the scan list is one stop whose rows Up and Down walk, and Enter in
+// a text field is the save button's action.
 Rectangle {
     id: card
     required property AddCamera dialog
+    // The tallest the card may be; the window it sits in may allow less.
+    property real maxHeight: 760
     readonly property bool batch: dialog.selectedCount > 1
 
     objectName: "dialog"
     width: 620
-    height: Math.min(760, header.height + body.contentHeight)
+    height: Math.min(maxHeight, 760, header.height + body.contentHeight + footer.height + 2)
     radius: 0.75 * Theme.rem
     color: Theme.panel
     border.width: 1
     border.color: Theme.line
+
+    // The save button's action ("Salvar", "Adicionar N"), unless busy.
+    function primary() {
+        if (!card.dialog.busy) card.dialog.save()
+    }
+
+    function holds(outer, item) {
+        for (let i = item; i; i = i.parent) {
+            if (i === outer) return true
+        }
+        return false
+    }
+
+    // The Tab stop the item stands for: itself, or the list holding it.
+    function stopOf(item) {
+        for (let i = item; i && i !== card; i = i.parent) {
+            if (i.activeFocusOnTab) return i
+        }
+        return item
+    }
+
+    // Moves the focus to the next (or previous) control of the card, round.
+    function cycle(forward) {
+        const from = stopOf(card.Window.activeFocusItem) || card
+        let next = from
+        for (let n = 0; n < 1000; ++n) {
+            next = next.nextItemInFocusChain(forward)
+            if (!next || next === from) return
+            if (holds(card, next)) {
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
+        }
+    }
+
+    // Scrolls the body so that the control with the focus is in view.
+    function reveal(item) {
+        const stop = stopOf(item)
+        if (!stop || !holds(content, stop)) return
+        const top = stop.mapToItem(content, 0, 0).y + content.y
+        const bottom = top + stop.height
+        if (top < body.contentY)
+            body.contentY = Math.max(0, top - 0.5 * Theme.rem)
+        else if (bottom > body.contentY + body.height)
+            body.contentY = Math.min(body.contentHeight - body.height, bottom + 0.5 * Theme.rem - body.height)
+    }
+
+    Shortcut {
+        sequences: ["Tab"]
+        onActivated: card.cycle(true)
+    }
+    Shortcut {
+        sequences: ["Backtab", "Shift+Tab", "Shift+Backtab"]
+        onActivated: card.cycle(false)
+    }
+    Connections {
+        target: card.Window.window
+        function onActiveFocusItemChanged() { card.reveal(card.Window.activeFocusItem) }
+    }
+    // The keyboard moves into the dialog as it opens.
+    Component.onCompleted: Qt.callLater(() => nameField.takeFocus())
+
+    component DialogField: Field {
+        onAccepted: card.primary()
+    }
 
     Shadow { radius: card.radius }
 
@@ -69,7 +141,7 @@ Rectangle {
         x: 1
         y: header.y + header.height
         width: card.width - 2
-        height: card.height - y - 1
+        height: footer.y - y
         clip: true
         contentWidth: width
         contentHeight: content.height + 2 * Theme.rem
@@ -126,20 +198,27 @@ Rectangle {
                         font.family: Theme.fontFamily
                         font.pixelSize: 0.875 * Theme.rem
                     }
-                    // Builds only the rows in view.
+                    // Builds only the rows in view; one Tab stop, Up and
+                    // Down go from row to row.
                     ListView {
                         id: list
                         objectName: "found-list"
                         anchors.fill: parent
                         anchors.margins: 0.25 * Theme.rem
                         clip: true
+                        activeFocusOnTab: count > 0
                         boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
                         model: card.dialog.rows
                         delegate: ScanRow {
+                            required property int index
                             width: list.width
                             enabled: !card.dialog.busy
-                            onClicked: card.dialog.select(ip)
+                            focus: ListView.isCurrentItem
+                            onClicked: {
+                                list.currentIndex = index
+                                card.dialog.select(ip)
+                            }
                         }
                     }
                 }
@@ -167,15 +246,15 @@ Rectangle {
                     visible: !card.batch
                     width: parent.width
                     spacing: 0.75 * Theme.rem
-                    Field { label: "Nome"; input: card.dialog.name; inputId: "in-name" }
-                    Field { label: "IP / host"; input: card.dialog.host; inputId: "in-host" }
+                    DialogField { id: nameField; label: "Nome"; input: card.dialog.name; inputId: "in-name" }
+                    DialogField { label: "IP / host"; input: card.dialog.host; inputId: "in-host" }
                 }
                 RowLayout {
                     width: parent.width
                     spacing: 0.75 * Theme.rem
-                    Field { label: "Usuário"; input: card.dialog.user; inputId: "in-user" }
-                    Field { label: "Senha"; input: card.dialog.password; inputId: "in-password" }
-                    Field {
+                    DialogField { label: "Usuário"; input: card.dialog.user; inputId: "in-user" }
+                    DialogField { label: "Senha"; input: card.dialog.password; inputId: "in-password" }
+                    DialogField {
                         visible: !card.batch
                         Layout.fillWidth: false
                         Layout.preferredWidth: 80
@@ -186,9 +265,24 @@ Rectangle {
                 }
 
                 Item {
+                    id: adv
                     objectName: "adv"
                     width: advRow.width
                     height: advRow.height
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: card.dialog.toggle_advanced()
+                    Keys.onReturnPressed: card.dialog.toggle_advanced()
+                    Keys.onEnterPressed: card.dialog.toggle_advanced()
+                    Rectangle {
+                        // focus ring
+                        visible: adv.activeFocus
+                        anchors.fill: parent
+                        anchors.margins: -2
+                        radius: Theme.radius
+                        color: "transparent"
+                        border.color: Theme.accent
+                        border.width: 1
+                    }
                     Row {
                         id: advRow
                         spacing: 0.25 * Theme.rem
@@ -217,13 +311,17 @@ Rectangle {
                     visible: card.dialog.advanced
                     width: parent.width
                     spacing: 0.75 * Theme.rem
-                    Field { label: "Porta RTSP"; input: card.dialog.rtspPort; inputId: "in-rtsp-port" }
-                    Field { label: "Porta HTTP"; input: card.dialog.httpPort; inputId: "in-http-port" }
+                    DialogField { label: "Porta RTSP"; input: card.dialog.rtspPort; inputId: "in-rtsp-port" }
+                    DialogField { label: "Porta HTTP"; input: card.dialog.httpPort; inputId: "in-http-port" }
                 }
                 RowLayout {
                     visible: card.dialog.advanced
                     width: parent.width
-                    Field { label: "URL RTSP personalizada"; input: card.dialog.customUrl; inputId: "in-custom-url" }
+                    DialogField {
+                        label: "URL RTSP personalizada"
+                        input: card.dialog.customUrl
+                        inputId: "in-custom-url"
+                    }
                 }
 
                 StatusLine {
@@ -233,43 +331,47 @@ Rectangle {
                     text: card.dialog.statusText
                 }
             }
+        }
+    }
 
-            // Buttons, at the right.
-            Item {
-                width: parent.width
-                height: buttons.implicitHeight + 0.5 * Theme.rem
-                RowLayout {
-                    id: buttons
-                    y: 0.5 * Theme.rem
-                    width: parent.width
-                    spacing: 0.5 * Theme.rem
-                    Item { Layout.fillWidth: true; Layout.preferredHeight: 1 }
-                    TButton {
-                        objectName: "import"
-                        visible: card.dialog.importVisible
-                        size: "small"
-                        iconName: "hard-drive"
-                        text: "Importar canais do NVR"
-                        enabled: !card.dialog.busy
-                        onClicked: card.dialog.import_channels()
-                    }
-                    TButton {
-                        objectName: "test"
-                        size: "small"
-                        text: "Testar"
-                        enabled: !card.dialog.busy
-                        loading: card.dialog.busy
-                        onClicked: card.dialog.test()
-                    }
-                    TButton {
-                        objectName: "save"
-                        variant: "primary"
-                        size: "small"
-                        text: card.batch ? "Adicionar " + card.dialog.selectedCount : "Salvar"
-                        enabled: !card.dialog.busy
-                        onClicked: card.dialog.save()
-                    }
-                }
+    // Buttons, at the right, below the body: always in view.
+    Item {
+        id: footer
+        x: 1
+        y: card.height - 1 - height
+        width: card.width - 2
+        height: buttons.implicitHeight + 1.75 * Theme.rem
+        RowLayout {
+            id: buttons
+            x: Theme.rem
+            y: 0.75 * Theme.rem
+            width: parent.width - 2 * Theme.rem
+            spacing: 0.5 * Theme.rem
+            Item { Layout.fillWidth: true; Layout.preferredHeight: 1 }
+            TButton {
+                objectName: "import"
+                visible: card.dialog.importVisible
+                size: "small"
+                iconName: "hard-drive"
+                text: "Importar canais do NVR"
+                enabled: !card.dialog.busy
+                onClicked: card.dialog.import_channels()
+            }
+            TButton {
+                objectName: "test"
+                size: "small"
+                text: "Testar"
+                enabled: !card.dialog.busy
+                loading: card.dialog.busy
+                onClicked: card.dialog.test()
+            }
+            TButton {
+                objectName: "save"
+                variant: "primary"
+                size: "small"
+                text: card.batch ? "Adicionar " + card.dialog.selectedCount : "Salvar"
+                enabled: !card.dialog.busy
+                onClicked: card.dialog.save()
             }
         }
     }

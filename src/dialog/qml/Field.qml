@@ -6,12 +6,16 @@ import Tarvo.Theme
 
 // A labelled input of the dialog: the label above a text field bound to one
 // of the dialog's inputs. Shares the width of its row with its siblings.
+// `accepted` comes when Enter is pressed in the field.
 ColumnLayout {
     id: field
     required property string label
     required property Input input
     // objectName of the text field, for tests.
     property string inputId
+    signal accepted()
+
+    function takeFocus() { box.forceActiveFocus() }
 
     Layout.fillWidth: true
     Layout.preferredWidth: 0
@@ -32,6 +36,7 @@ ColumnLayout {
         placeholderText: field.input.placeholder
         masked: field.input.masked
         onTextEdited: field.input.text = text
+        onAccepted: field.accepted()
     }
     Connections {
         target: field.input

@@ -4,7 +4,8 @@ import Tarvo.Theme
 
 // One device of the scan list: tick box, vendor and model over the probes
 // that heard it, the "adicionada" badge for a stored host, and the address.
-// A delegate of the dialog's rows model; drawn faded while disabled.
+// A delegate of the dialog's rows model; drawn faded while disabled. With
+// the keyboard focus it shows a ring, and Space or Enter acts as a click.
 Rectangle {
     id: row
     required property string ip
@@ -20,6 +21,12 @@ Rectangle {
     radius: 0.375 * Theme.rem
     color: ticked ? Theme.ticked : mouse.containsMouse ? Theme.hovered : "transparent"
     opacity: enabled ? 1.0 : 0.5
+    border.width: activeFocus ? 1 : 0
+    border.color: Theme.accent
+
+    Keys.onSpacePressed: row.clicked()
+    Keys.onReturnPressed: row.clicked()
+    Keys.onEnterPressed: row.clicked()
 
     RowLayout {
         id: line
