@@ -41,6 +41,7 @@
 #include "app/shell/ui.h"
 #include "app/tarvo.h"
 #include "discovery_flood.h"
+#include "event_loop.h"
 #include "figures.h"
 #include "platform/log.h"
 #include "x_key.h"
@@ -49,6 +50,10 @@
 namespace {
 
 using bench::percentile;
+using bench::resident_mib;
+using bench::spin;
+using bench::spin_until;
+using bench::ui_thread_clock;
 using clock_type = std::chrono::steady_clock;
 
 struct Options {
@@ -75,22 +80,6 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-void spin(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool spin_until(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > seconds * 1000) return false;
-        spin(0.05);
-    }
-    return true;
-}
-
 // Waits until what was queued for the UI thread has been handled: a call
 // posted now runs within 20 ms, twice in a row.
 void drain(double limit) {
@@ -106,14 +95,6 @@ void drain(double limit) {
         quick = posted.elapsed() < 20 ? quick + 1 : 0;
         spin(0.05);
     }
-}
-
-double resident_mib() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0;
 }
 
 // The resident memory's peak, sampled every 20 ms by a thread of its own.
@@ -136,16 +117,6 @@ private:
     std::atomic<double> peak_{0};
     std::thread thread_;
 };
-
-// The UI thread's CPU clock, readable from any thread.
-clockid_t ui_thread_clock() {
-    static const clockid_t clock = [] {
-        clockid_t c{};
-        pthread_getcpuclockid(pthread_self(), &c);
-        return c;
-    }();
-    return clock;
-}
 
 // The window's frames while it lives: the UI thread's CPU time and the wall
 // time between consecutive ones. A 16 ms timer asks for a frame each time,

@@ -37,6 +37,7 @@
 #include "app/tarvo.h"
 #include "app/shell/ui.h"
 #include "device_peer_client.h"
+#include "event_loop.h"
 #include "figures.h"
 #include "platform/log.h"
 
@@ -74,29 +75,9 @@ using bench::cpu_ms;
 
 using bench::monotonic_ns;
 
-void spin(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool spin_until(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > seconds * 1000) return false;
-        spin(0.05);
-    }
-    return true;
-}
-
-double rss_mib() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0;
-}
+using bench::resident_mib;
+using bench::spin;
+using bench::spin_until;
 
 void run(int devices, const Options& o) {
     QTemporaryDir home;
@@ -132,7 +113,7 @@ void run(int devices, const Options& o) {
         std::exit(1);
     }
     spin(1);
-    const double rss0 = rss_mib();
+    const double rss0 = resident_mib();
 
     // Every row that comes in: the delay since its device sent it.
     std::vector<double> delays_ms;
@@ -171,7 +152,7 @@ void run(int devices, const Options& o) {
     const bench::DevicePeer::Stats peer = sim->stats();
     QObject::disconnect(rows);
     QObject::disconnect(frames);
-    const double rss = rss_mib();
+    const double rss = resident_mib();
     const auto listed = static_cast<long>(delays_ms.size());
     long without_snapshot = 0;
     for (const events::Event& e : tarvo->events) without_snapshot += !e.thumb;

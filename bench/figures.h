@@ -51,6 +51,15 @@ inline long long monotonic_ns() {
     return static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// This process's resident memory in MiB (VmRSS).
+inline double resident_mib() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
+
 // "1.00 0.50 0.25" from /proc/loadavg.
 inline std::string load_average() {
     std::ifstream in("/proc/loadavg");

@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include "app/placement/placement.h"
+#include "event_loop.h"
 #include "figures.h"
 #include "served.h"
 #include "app/tarvo.h"
@@ -73,23 +74,8 @@ Options parse(int argc, char** argv) {
 
 using bench::cpu_ms;
 
-// The UI thread's CPU clock, readable from any thread.
-clockid_t ui_thread_clock() {
-    static const clockid_t clock = [] {
-        clockid_t c{};
-        pthread_getcpuclockid(pthread_self(), &c);
-        return c;
-    }();
-    return clock;
-}
-
-// Runs the event loop for `seconds`, sleeping while there is nothing to do,
-// so the benchmark itself adds no work to the UI thread.
-void spin(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::spin;
+using bench::ui_thread_clock;
 
 std::uint64_t drawn_pictures(QQuickWindow* window) {
     // Items are children in the visual tree, not always QObject children.
