@@ -201,88 +201,87 @@ struct Bench {
         return static_cast<double>(gone - sent) / 1e6;
     }
 
+    // The figures of one case so far, printed at once: a case may take long.
+    static void say(const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    static std::string memory_line(double rss0, double end, double peak) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  memory %+.0f MB at the end, %+.0f MB at the peak (over %.0f MB without "
+                      "the dialog)", end - rss0, peak - rss0, rss0);
+        return line;
+    }
+    static std::string escape_line(double ms) {
+        return ms < 0 ? "  Escape to dialog gone: not within the limit"
+                      : "  Escape to dialog gone: " + std::to_string(static_cast<int>(ms)) + " ms";
+    }
+
     void devices_case() {
         bench::Flood flood(bench::Flood::Mode::every_probe, o.devices, o.rate);
         if (!flood.ok()) {
             std::fprintf(stderr, "the flood could not listen on 0.0.0.0:37810\n");
             std::exit(1);
         }
+        char line[160];
+        std::snprintf(line, sizeof line, "devices %d, each probe answered within %.1f s:", o.devices,
+                      static_cast<double>(o.devices) / o.rate);
+        say(line);
         const double rss0 = resident_mib();
-        double scan_over = -1, rss_end = 0, peak = 0;
-        std::string figures;
-        std::size_t listed = 0;
         {
             PeakMemory memory;
             Frames frames(window);
             QElapsedTimer t;
             t.start();
             tarvo->open_dialog();
-            if (spin_until([&] { return tarvo->dialog_view() && !tarvo->dialog_view()->scanning(); }, o.limit))
-                scan_over = static_cast<double>(t.elapsed()) / 1000;
-            figures = frames.figures();
-            listed = rows();
-            rss_end = resident_mib();
-            peak = memory.peak();
+            const bool over =
+                spin_until([&] { return tarvo->dialog_view() && !tarvo->dialog_view()->scanning(); }, o.limit);
+            say("  " + frames.figures());
+            if (over)
+                std::snprintf(line, sizeof line, "  scan shown over after %.1f s (it lasts 4 s), %zu rows listed",
+                              static_cast<double>(t.elapsed()) / 1000, rows());
+            else
+                std::snprintf(line, sizeof line, "  scan still shown running after %.0f s, %zu rows listed", o.limit,
+                              rows());
+            say(line);
+            say(memory_line(rss0, resident_mib(), memory.peak()));
         }
         tarvo->close_dialog();
         drain(o.limit);
         tarvo->open_dialog();
-        const double escape = escape_to_gone(1.5);
-        const long long replies = flood.sent();
+        say(escape_line(escape_to_gone(1.5)));
+        say("  " + std::to_string(flood.sent()) + " replies sent");
         flood.stop();
         drain(o.limit);
-        std::printf("devices %d, each probe answered within %.1f s (%lld replies sent):\n", o.devices,
-                    static_cast<double>(o.devices) / o.rate, replies);
-        std::printf("  %s\n", figures.c_str());
-        if (scan_over < 0)
-            std::printf("  scan still shown running after %.0f s, %zu rows listed\n", o.limit, listed);
-        else
-            std::printf("  scan shown over after %.1f s (it lasts 4 s), %zu rows listed\n", scan_over, listed);
-        std::printf("  memory %+.0f MB at the end, %+.0f MB at the peak (over %.0f MB without the dialog)\n",
-                    rss_end - rss0, peak - rss0, rss0);
-        std::printf("  Escape to dialog gone: %s\n", escape < 0 ? "not within the limit"
-                                                               : (std::to_string(static_cast<int>(escape)) + " ms").c_str());
-        std::fflush(stdout);
     }
 
     void continuous_case() {
         bench::Flood flood(bench::Flood::Mode::continuous, 0, o.rate);
         if (!flood.ok()) std::exit(1);
+        char line[160];
+        std::snprintf(line, sizeof line, "continuous flood of new devices at %d a second for %.0f s:", o.rate,
+                      o.seconds);
+        say(line);
         const double rss0 = resident_mib();
-        double rss_end = 0, peak = 0, escape = -1;
-        std::string figures;
-        std::size_t listed = 0;
+        PeakMemory memory;
         {
-            PeakMemory memory;
-            {
-                Frames frames(window);
-                tarvo->open_dialog();
-                // The dialog scans again as soon as a scan is over.
-                QTimer rescan;
-                QObject::connect(&rescan, &QTimer::timeout, [&] {
-                    if (auto* d = tarvo->dialog_view(); d && !d->scanning()) d->rescan();
-                });
-                rescan.start(100);
-                spin(o.seconds);
-                figures = frames.figures();
-                listed = rows();
-                rss_end = resident_mib();
-            }
-            escape = escape_to_gone(0);
-            peak = memory.peak();
+            Frames frames(window);
+            tarvo->open_dialog();
+            // The dialog scans again as soon as a scan is over.
+            QTimer rescan;
+            QObject::connect(&rescan, &QTimer::timeout, [&] {
+                if (auto* d = tarvo->dialog_view(); d && !d->scanning()) d->rescan();
+            });
+            rescan.start(100);
+            spin(o.seconds);
+            say("  " + frames.figures());
+            say("  " + std::to_string(rows()) + " rows listed");
+            say(memory_line(rss0, resident_mib(), memory.peak()));
         }
-        const long long replies = flood.sent();
+        say(escape_line(escape_to_gone(0)));
+        say("  " + std::to_string(flood.sent()) + " replies sent");
         flood.stop();
         drain(o.limit);
-        std::printf("continuous flood of new devices at %d a second for %.0f s (%lld replies sent):\n", o.rate,
-                    o.seconds, replies);
-        std::printf("  %s\n", figures.c_str());
-        std::printf("  %zu rows listed\n", listed);
-        std::printf("  memory %+.0f MB at the end, %+.0f MB at the peak (over %.0f MB without the dialog)\n",
-                    rss_end - rss0, peak - rss0, rss0);
-        std::printf("  Escape to dialog gone: %s\n", escape < 0 ? "not within the limit"
-                                                               : (std::to_string(static_cast<int>(escape)) + " ms").c_str());
-        std::fflush(stdout);
     }
 };
 
