@@ -1,8 +1,5 @@
 #include "dialog/add_camera.h"
 
-// GCC 12 reports a false mismatch on coroutine frames allocated by Asio.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <algorithm>
 #include <chrono>
 #include <utility>

@@ -1,8 +1,5 @@
 #include "dialog/jobs.h"
 
-// GCC 12 reports a false mismatch on coroutine frames allocated by Asio.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <optional>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>

@@ -1,8 +1,5 @@
 #include "stream/probe.h"
 
-// GCC 12 reports a false mismatch on coroutine frames allocated by Asio.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <chrono>
 
 #include <boost/asio/this_coro.hpp>

@@ -1,8 +1,5 @@
 #include "platform/rtsp/session.h"
 
-// GCC 12 reports a false mismatch on coroutine frames allocated by Asio.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <algorithm>
 #include <charconv>
 #include <utility>
