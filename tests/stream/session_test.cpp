@@ -476,8 +476,8 @@ TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
         // user-info typed into a custom URL
         {"rtsp://admin:s3cret@" + host + "/cam/realmonitor?channel=2",
          "rtsp://" + host + "/cam/realmonitor (channel=2)"},
-        // only the authority holds user-info: an "@" in the path is path
-        {"rtsp://admin:s3cret@" + host + "/a@b?channel=1", "rtsp://" + host + "/a@b (channel=1)"},
+        // only the authority holds user-info; a path holding an "@" is not shown
+        {"rtsp://admin:s3cret@" + host + "/a@b?channel=1", "rtsp://" + host + "/… (channel=1)"},
         // "?" in the password: no longer a URL
         {"rtsp://admin:s3?cret@" + host + "/a", "<URL ilegível>"},
     };

@@ -86,6 +86,11 @@ std::string redact_url(std::string_view url) {
     u.remove_userinfo();
     std::string out(u.buffer());
     out.resize(std::min(out.size(), out.find('?')));
+    // An "@" in the path is path, but it is also what a password typed with
+    // an unescaped "/" leaves behind ("rtsp://admin:12/34@host/live"): such a
+    // path is not shown.
+    const size_t path = out.find('/', out.find("://") + 3);
+    if (path != std::string::npos && out.find('@', path) != std::string::npos) out.replace(path, std::string::npos, "/…");
     return out;
 }
 

@@ -47,9 +47,9 @@ SplitUrl split_userinfo(std::string_view url);
 inline constexpr const char* kUnreadableUrl = "<URL ilegível>";
 
 // The URL for logs: the parsed URL without the user-info of its authority,
-// cut at the first "?" (no query). A text that does not parse as a URL with
-// an authority (a port that is no number included) gives kUnreadableUrl: it
-// may hide credentials.
+// cut at the first "?" (no query); a path holding an "@" is shown as "/…".
+// A text that does not parse as a URL with an authority (a port that is no
+// number included) gives kUnreadableUrl: it may hide credentials.
 std::string redact_url(std::string_view url);
 
 // A media control URL resolved against the base: "*" or empty gives the

@@ -35,9 +35,12 @@ TEST(Url, RedactedForLogs) {
         {"rtsp://10.0.0.1/live", "rtsp://10.0.0.1/live"},
         {"rtsp://u@h?x=1", "rtsp://h"},
         {"rtsp://10.0.0.5:554/live?token=a@b", "rtsp://10.0.0.5:554/live"},  // "@" only in the query
-        // User-info stands only in the authority: an "@" in the path is path.
-        {"rtsp://10.0.0.9:554/live@main", "rtsp://10.0.0.9:554/live@main"},
-        {"rtsp://u:p@h/x@y", "rtsp://h/x@y"},
+        // User-info stands only in the authority: an "@" in the path is path,
+        // but a path holding one is not shown (it may be the rest of a
+        // password typed with an unescaped "/").
+        {"rtsp://10.0.0.9:554/live@main", "rtsp://10.0.0.9:554/…"},
+        {"rtsp://u:p@h/x@y", "rtsp://h/…"},
+        {"rtsp://admin:12/s3cret@10.0.0.1/live", "rtsp://admin:12/…"},
         {"rtsp://u:p@[fe80::1]:8554/live", "rtsp://[fe80::1]:8554/live"},
         {"rtsp://a:p@ss@h/live", kUnreadableUrl},  // no valid authority: an "@" unescaped in the password
         // Texts that are no URL: never shown.
