@@ -137,12 +137,17 @@ TEST_F(EventsWindow, TheNewest300EventsInLocalTimeAndEventsOfRemovedCameras) {
     QQuickItem* list = item("events");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->property("count").toInt(), 300);
-    EXPECT_TRUE(item("ev-e499"));
+    // The list builds its rows as it lays them out: a busy machine shows the
+    // first before the second.
+    ASSERT_TRUE(wait_for([&] { return shown("ev-e499") && shown("ev-e498"); }));
     EXPECT_EQ(text_of(item("ev-e499"), "ev-time"), "31/12 21:00:00");
     EXPECT_EQ(text_of(item("ev-e499"), "ev-camera"), "Câmera removida");
     EXPECT_EQ(text_of(item("ev-e498"), "ev-camera"), "Garagem");
-    EXPECT_FALSE(find(item("ev-e498"), "ev-picture")->isVisible());  // no snapshot: the bell
-    EXPECT_TRUE(find(item("ev-e498"), "ev-bell")->isVisible());
+    QQuickItem* picture = find(item("ev-e498"), "ev-picture");
+    QQuickItem* bell = find(item("ev-e498"), "ev-bell");
+    ASSERT_TRUE(picture && bell);
+    EXPECT_FALSE(picture->isVisible());  // no snapshot: the bell
+    EXPECT_TRUE(bell->isVisible());
 
     // At the end of the list: the 300th newest, and nothing older.
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
