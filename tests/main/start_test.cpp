@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,15 +150,17 @@ std::vector<std::string> lines_at(const std::string& log, const std::string& lev
 std::vector<std::string> error_lines(const std::string& log) { return lines_at(log, "error"); }
 
 // The built program with HOME at `home` on the bus at `address`, under an X
-// server of the test's own.
+// server of the test's own; `quit` turns true once its output ends (it is
+// gone).
 tarvo::Result<std::unique_ptr<tarvo::testing::PeerProcess>> start_program(const fs::path& home,
-                                                                           const std::string& address) {
+                                                                           const std::string& address,
+                                                                           std::atomic<bool>& quit) {
     note("starting the X server");
     tarvo::testing::use_private_x_server();
     note("starting the program on DISPLAY=" + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""));
     return tarvo::testing::PeerProcess::start(
         {TARVO_BINARY}, {"HOME=" + home.string(), "DBUS_SESSION_BUS_ADDRESS=" + address}, [](const std::string&) {},
-        [] {});
+        [&quit] { quit = true; });
 }
 
 // Waits for `what` of the running program, and says how the wait ended
@@ -170,12 +173,23 @@ bool came(tarvo::testing::PeerProcess& program, const char* what, const std::fun
     return done;
 }
 
+// Waits for the program's window. A program that cannot reach the display
+// quits at once: the wait ends then, with what the X server said.
+bool window_came(tarvo::testing::PeerProcess& program, const std::atomic<bool>& quit) {
+    const bool shown = tarvo::testing::eventually([&] { return quit || window_shown(); }, 120s) && !quit;
+    note(std::string(shown ? "the window came" : quit ? "the program quit" : "the window did not come") +
+         "; the program's standard error:\n" + program.stderr_tail());
+    if (!shown) note(tarvo::testing::private_x_server_report());
+    return shown;
+}
+
 // Starts the program on the bus at `address` with an empty HOME, waits for
 // its window and for one error, and checks that it is the only one.
 void starts_without_the_vault(const fs::path& home, const std::string& address, const std::string& error) {
-    auto program = start_program(home, address);
+    std::atomic<bool> quit = false;
+    auto program = start_program(home, address, quit);
     ASSERT_TRUE(program) << program.error().text();
-    EXPECT_TRUE(came(**program, "the window", window_shown, 120s));
+    ASSERT_TRUE(window_came(**program, quit));
     EXPECT_TRUE(came(**program, "an error line", [&] { return !error_lines((*program)->stderr_tail()).empty(); },
                      60s));
     EXPECT_EQ(error_lines((*program)->stderr_tail()), std::vector<std::string>{error});
@@ -216,10 +230,11 @@ TEST(Start, DamagedConfigurationIsReportedAtOnce) {
     std::ofstream(data / "config.json") << "{\"cameras\": [ {\"id\": \"c1\", oops";
     SilentSocket bus(dir.path() / "bus");
     ASSERT_TRUE(bus.listening());
-    auto program = start_program(dir.path() / "home", bus.address());
+    std::atomic<bool> quit = false;
+    auto program = start_program(dir.path() / "home", bus.address(), quit);
     ASSERT_TRUE(program) << program.error().text();
     const auto warnings = [&] { return lines_at((*program)->stderr_tail(), "warning"); };
-    EXPECT_TRUE(came(**program, "the window", window_shown, 120s));
+    ASSERT_TRUE(window_came(**program, quit));
     ASSERT_TRUE(came(**program, "a warning", [&] { return !warnings().empty(); }, 60s));
     ASSERT_EQ(warnings().size(), 1u);
     const std::string line = warnings()[0];
