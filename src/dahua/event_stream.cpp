@@ -11,7 +11,9 @@ using tarvo::Result;
 
 awaitable<Result<void>> watch_events(Device device, std::function<void(const EventLine&)> handler,
                                      std::chrono::steady_clock::duration read_window) {
-    auto response = co_await get(std::move(device), kEventPath, std::nullopt);
+    // A device that takes the request and never answers it, or drips its
+    // answer, is given the same window for the header as for each chunk.
+    auto response = co_await get(std::move(device), kEventPath, std::nullopt, read_window);
     if (!response) co_return response.error();
     EventLines lines;
     for (;;) {

@@ -5,8 +5,8 @@
 //
 // The handler gets every line that parse_event reads as an event, in stream
 // order. The call returns when the connection ends: with an error (request
-// failure, read failure, no data for the read window) or without one (the
-// body ended).
+// failure, a response header not in within the read window, read failure,
+// no data for the read window) or without one (the body ended).
 #pragma once
 
 #include <chrono>
@@ -25,8 +25,9 @@ inline constexpr auto kReadWindow = std::chrono::seconds(30);
 // The outermost text of the error after a read window without data.
 inline constexpr const char* kNoHeartbeat = "sem heartbeat há 30s";
 
-// `read_window` bounds each wait for the next piece of the body; tests
-// shorten it, the program keeps kReadWindow.
+// `read_window` bounds each request's wait for its response header (the
+// first and a retry with credentials alike) and each wait for the next
+// piece of the body; tests shorten it, the program keeps kReadWindow.
 boost::asio::awaitable<tarvo::Result<void>> watch_events(Device device,
                                                          std::function<void(const EventLine&)> handler,
                                                          std::chrono::steady_clock::duration read_window = kReadWindow);

@@ -42,8 +42,9 @@ struct Response::Connection {
     }
 
     // Gives the next operation what is left of the overall time-out.
-    void arm() {
-        if (deadline) stream.expires_at(*deadline);
+    void arm() { arm(deadline); }
+    void arm(std::optional<Clock::time_point> until) {
+        if (until) stream.expires_at(*until);
         else stream.expires_never();
     }
 
@@ -95,9 +96,10 @@ awaitable<Result<tcp::resolver::results_type>> resolve(std::string host, std::st
     co_return results;
 }
 
-awaitable<Result<void>> connect(Response::Connection& c, const std::string& host, std::uint16_t port) {
+awaitable<Result<void>> connect(Response::Connection& c, const std::string& host, std::uint16_t port,
+                                std::optional<Clock::time_point> deadline) {
     auto limit = Clock::now() + kConnectTimeout;
-    if (c.deadline) limit = std::min(limit, *c.deadline);
+    if (deadline) limit = std::min(limit, *deadline);
     c.stream.expires_at(limit);
     boost::system::error_code ec;
     auto address = asio::ip::make_address(host, ec);
@@ -117,18 +119,23 @@ awaitable<Result<void>> connect(Response::Connection& c, const std::string& host
 
 // One GET on a connection of its own, up to the end of the response's header.
 awaitable<Result<Response>> send(const Device& device, const std::string& host, const std::string& path,
-                                 std::optional<Clock::duration> timeout, std::optional<std::string> authorization) {
+                                 std::optional<Clock::duration> timeout, std::optional<Clock::duration> header_timeout,
+                                 std::optional<std::string> authorization) {
     auto c = std::make_unique<Response::Connection>(co_await asio::this_coro::executor);
-    if (timeout) c->deadline = Clock::now() + *timeout;
-    if (auto r = co_await connect(*c, host, device.http_port); !r) co_return r.error();
+    auto start = Clock::now();
+    if (timeout) c->deadline = start + *timeout;
+    // Until its header is in, the header time-out bounds the request too.
+    auto header_by = c->deadline;
+    if (header_timeout) header_by = std::min(header_by.value_or(Clock::time_point::max()), start + *header_timeout);
+    if (auto r = co_await connect(*c, host, device.http_port, header_by); !r) co_return r.error();
 
     http::request<http::empty_body> request{http::verb::get, path, 11};
     request.set(http::field::host, device.host + ":" + std::to_string(device.http_port));
     if (authorization) request.set(http::field::authorization, *authorization);
-    c->arm();
+    c->arm(header_by);
     auto [wec, written] = co_await http::async_write(c->stream, request, use_tuple);
     if (wec) co_return transport(wec, "envio HTTP");
-    c->arm();
+    c->arm(header_by);
     auto [rec, read] = co_await http::async_read_header(c->stream, c->buffer, c->parser, use_tuple);
     if (rec) co_return transport(rec, "resposta HTTP");
     co_return Response(std::move(c));
@@ -224,7 +231,8 @@ awaitable<Result<std::string>> Response::body(std::size_t limit) {
     }
 }
 
-awaitable<Result<Response>> get(Device device, std::string path, std::optional<Clock::duration> timeout) {
+awaitable<Result<Response>> get(Device device, std::string path, std::optional<Clock::duration> timeout,
+                                std::optional<Clock::duration> header_timeout) {
     auto host = request_host(device.host);
     if (!host) co_return Error("host com caracteres não permitidos").context("endereço HTTP inválido");
     if (!tarvo::auth::credentials_safe(device.user, device.password))
@@ -232,7 +240,7 @@ awaitable<Result<Response>> get(Device device, std::string path, std::optional<C
 
     Offer offer;
     {
-        auto first = co_await send(device, *host, path, timeout, std::nullopt);
+        auto first = co_await send(device, *host, path, timeout, header_timeout, std::nullopt);
         if (!first || first->status() != 401) co_return checked(std::move(first));
         offer = offer_of(first->challenges());
     }  // the 401's body is not read; its connection closes here
@@ -240,7 +248,7 @@ awaitable<Result<Response>> get(Device device, std::string path, std::optional<C
     if (offer.digest) {
         auto authorization = digest_header(*offer.digest, device.user, device.password, path, store::new_id());
         if (!authorization) co_return Error(kBadChallenge);
-        auto second = co_await send(device, *host, path, timeout, std::move(authorization));
+        auto second = co_await send(device, *host, path, timeout, header_timeout, std::move(authorization));
         if (second && second->status() == 401) co_return Error(kBadCredentials);
         co_return checked(std::move(second));
     }
@@ -248,7 +256,7 @@ awaitable<Result<Response>> get(Device device, std::string path, std::optional<C
     // it, or that names no scheme at all.
     if (!offer.basic) co_return status_error(401);
     std::string basic = "Basic " + tarvo::auth::base64_encode(device.user + ":" + device.password);
-    co_return checked(co_await send(device, *host, path, timeout, std::move(basic)));
+    co_return checked(co_await send(device, *host, path, timeout, header_timeout, std::move(basic)));
 }
 
 }  // namespace dahua

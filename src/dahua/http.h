@@ -61,11 +61,14 @@ private:
 };
 
 // GET http://host:http_port<path>. `timeout` bounds each request sent, from
-// connecting until its body has been read; none means no limit. A host that
+// connecting until its body has been read; none means no limit.
+// `header_timeout` bounds each request sent from connecting until its
+// response's header is in (a long-lived body then runs on without it). A host that
 // could change the request (blank, control character, "/", "@", "?", "#",
 // "\", or ":" outside brackets) is an error and nothing is sent; so is a
 // user or password holding a CR, LF or NUL.
 boost::asio::awaitable<tarvo::Result<Response>> get(Device device, std::string path,
-                                                   std::optional<Clock::duration> timeout);
+                                                   std::optional<Clock::duration> timeout,
+                                                   std::optional<Clock::duration> header_timeout = std::nullopt);
 
 }  // namespace dahua

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dahua/event_stream.h"
 #include "platform/log.h"
 #include "store/temp_home.h"
 #include "support/device_sim.h"
@@ -115,6 +116,37 @@ TEST_F(Watcher, ASilentStreamIsLeftAndRequestedAgainAfterThePause) {
     sim->silent(true);
     ASSERT_TRUE(sim->wait_streams_opened(2, 15s));
     EXPECT_EQ(log.lines().front(), "warning tarvo::events: eventos 127.0.0.1: sem heartbeat há 30s: deadline has elapsed");
+}
+
+TEST_F(Watcher, AnAnswerWhoseHeaderDoesNotComeWithinTheWindowIsLeftAndRequestedAgain) {
+    // The device takes the request and then says nothing, or drips its
+    // header; on the first request, or on the retry with the log-in.
+    struct Case {
+        const char* how;
+        bool answered;
+        const char* auth;  // of the requests that get no header
+    };
+    const Case cases[] = {{"silent", false, "none"}, {"drip", false, "none"}, {"silent", true, "digest"},
+                          {"drip", true, "digest"}};
+    auto stalled = [&](const char* auth) {
+        int n = 0;
+        for (const auto& r : sim->requests()) n += r.auth == auth && r.path == dahua::kEventPath;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + (c.answered ? " after the log-in" : ""));
+        sim->stall(c.how, c.answered);
+        const int before = stalled(c.auth);
+        const std::size_t logged = log.lines().size();
+        handle = events::spawn({"127.0.0.1", "admin", "s3cret", sim->port()}, {{1, "camA"}}, tx, kShortWindow);
+        // A second request shows the first was left.
+        EXPECT_TRUE(eventually([&] { return stalled(c.auth) >= before + 2; }, 15s));
+        handle.abort();
+        auto lines = log.lines();
+        ASSERT_GT(lines.size(), logged) << log.text();
+        EXPECT_EQ(lines[logged], "warning tarvo::events: eventos 127.0.0.1: resposta HTTP: timeout: deadline has elapsed");
+    }
+    EXPECT_EQ(sim->streams_opened(), 0);
 }
 
 TEST_F(Watcher, AStreamThatDropsOrEndsIsRequestedAgain) {

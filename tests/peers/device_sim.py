@@ -30,6 +30,12 @@ Commands on standard input, one per line (hex arguments carry any bytes):
                         of the decoded text ("-": none at all); answers are
                         then checked against the first Digest value, in any
                         letter case, or as Basic
+  STALL <how> [answered]
+                        event-stream requests get no answer at all (how:
+                        silent) or their answer's header one byte every half
+                        second (drip), until the client leaves; "answered":
+                        only requests with a right log-in, so a 401 still comes
+                        at once; "STALL off" answers them again
   SYNC                  nothing (its "OK" follows every line written before it)
 Exits on SIGTERM or when its standard input closes.
 
@@ -139,6 +145,7 @@ class Device:
         self.nonce = secrets.token_hex(16)
         self.opaque = "0p4qu3" + secrets.token_hex(4)
         self.raw_challenges = None  # list of WWW-Authenticate values, when set
+        self.stall = None           # ("silent" or "drip", only answered requests)
 
     def challenges(self):
         if self.raw_challenges is not None:
@@ -227,6 +234,9 @@ class Device:
             self.titles = bytes.fromhex(arg)
         elif name == "SNAPSHOT":
             self.snapshot_mode = arg.strip()
+        elif name == "STALL":
+            words = arg.split()
+            self.stall = None if words[0] == "off" else (words[0], "answered" in words[1:])
         elif name == "CHALLENGES":
             arg = arg.strip()
             if arg == "-":
@@ -246,6 +256,11 @@ def make_handler(device):
         def do_GET(self):
             auth = device.check(self.headers.get("Authorization"), self.path)
             say("REQUEST %s %s" % (auth, self.path))
+            stall = device.stall
+            if (stall and self.path.startswith("/cgi-bin/eventManager.cgi")
+                    and (not stall[1] or auth in ("basic", "digest"))):
+                self.stall(stall[0])
+                return
             if device.needs_auth() and auth not in ("basic", "digest"):
                 self.send_response(401, "Unauthorized")
                 for value in device.challenges():
@@ -266,6 +281,23 @@ def make_handler(device):
                 self.events()
             else:
                 self.reply(404, "text/html", b"<html><body>404</body></html>")
+
+        def stall(self, how):
+            """Holds the request unanswered, or drips the header, until the
+            client closes its end."""
+            self.close_connection = True
+            head = (b"HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=" + BOUNDARY.encode()
+                    + b"\r\nTransfer-Encoding: chunked\r\n\r\n")
+            try:
+                if how == "drip":
+                    for i in range(len(head)):
+                        self.wfile.write(head[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(0.5)
+                while self.connection.recv(4096):
+                    pass
+            except OSError:
+                pass
 
         def reply(self, status, content_type, body):
             self.send_response(status)

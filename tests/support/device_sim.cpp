@@ -95,6 +95,9 @@ void DeviceSim::end_streams() { command("END"); }
 void DeviceSim::drop_streams() { command("DROP"); }
 void DeviceSim::titles(std::string_view reply) { command("TITLES " + hex(reply)); }
 void DeviceSim::snapshot_mode(std::string_view mode) { command("SNAPSHOT " + std::string(mode)); }
+void DeviceSim::stall(std::string_view how, bool answered) {
+    command("STALL " + std::string(how) + (answered ? " answered" : ""));
+}
 
 void DeviceSim::challenges(const std::vector<std::string>& values) {
     if (values.empty()) return command("CHALLENGES -");

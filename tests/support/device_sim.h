@@ -54,6 +54,10 @@ public:
     void titles(std::string_view reply);            // the ChannelTitle reply
     void snapshot_mode(std::string_view mode);      // "jpeg", "html", "big", "big-chunked"
     void challenges(const std::vector<std::string>& values);  // the 401's WWW-Authenticate values
+    // Event-stream requests get no answer ("silent") or their header a byte
+    // every half second ("drip"); `answered`: only those with a right
+    // log-in. "off" answers them again.
+    void stall(std::string_view how, bool answered = false);
 
     // Every request answered so far, in order.
     std::vector<Request> requests() const;
