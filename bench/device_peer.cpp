@@ -17,18 +17,24 @@
 //                 "Code=T<CLOCK_MONOTONIC ns when sent>;action=Start;index=0";
 //                 device i of N starts i/N of a period late, so the devices'
 //                 events are spread evenly over time, not sent in bursts
+//   SNAPSHOTS answer [ms]|hang
+//                 snapshot requests are answered (the default), after ms
+//                 milliseconds as a camera takes its time to make a
+//                 picture, or held unanswered until the client leaves
 //   STATS         "STATS <sent> <lag median> <p99> <max> <snapshots>
-//                 <answer median> <p99> <max> <cpu>" (times in ms) for the
-//                 time since the start or CLEAR: timed events sent, how late
-//                 each was sent after it was due, snapshots answered, each
-//                 one's time from accepting its connection to its answer
-//                 written, and the peer's own CPU time
+//                 <answer median> <p99> <max> <cpu> <asked> <held peak>"
+//                 (times in ms) for the time since the start or CLEAR: timed
+//                 events sent, how late each was sent after it was due,
+//                 snapshots answered, each one's time from accepting its
+//                 connection to its answer written, the peer's own CPU time,
+//                 snapshot requests received, and the most held at once
 //   CLEAR         STATS counts from here
 // Exits when its standard input closes.
 //
 //   device_peer --devices N [--picture WxH]
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,19 +146,24 @@ public:
             rate_ = std::atof(arg.c_str());
             rate_from_ = Clock::now();
             for (Stream* s : streams_) s->wake.cancel();
+        } else if (name == "SNAPSHOTS") {
+            hang_ = arg == "hang";
+            answer_after_ = std::chrono::milliseconds(hang_ ? 0 : std::atoi(arg.substr(arg.find(' ') + 1).c_str()));
         } else if (name == "STATS") {
             const double cpu = bench::cpu_seconds_self() * 1e3;
             char text[256];
-            std::snprintf(text, sizeof text, "STATS %ld %.2f %.2f %.2f %zu %.2f %.2f %.2f %.1f", sent_,
+            std::snprintf(text, sizeof text, "STATS %ld %.2f %.2f %.2f %zu %.2f %.2f %.2f %.1f %ld %ld", sent_,
                           bench::percentile(lags_, 0.5), bench::percentile(lags_, 0.99), bench::percentile(lags_, 1),
                           answers_.size(), bench::percentile(answers_, 0.5), bench::percentile(answers_, 0.99),
-                          bench::percentile(answers_, 1), cpu - cpu_at_clear_);
+                          bench::percentile(answers_, 1), cpu - cpu_at_clear_, asked_, held_peak_);
             say(text);
         } else if (name == "CLEAR") {
             sent_ = 0;
             lags_.clear();
             answers_.clear();
             cpu_at_clear_ = bench::cpu_seconds_self() * 1e3;
+            asked_ = 0;
+            held_peak_ = held_;
         }
         say("OK");
     }
@@ -186,6 +197,21 @@ private:
             co_return;
         }
         if (path.starts_with("/cgi-bin/snapshot.cgi")) {
+            ++asked_;
+            if (hang_) {
+                held_peak_ = std::max(held_peak_, ++held_);
+                char sink[512];
+                for (;;) {
+                    auto [rec, got] = co_await socket.async_read_some(asio::buffer(sink), use_tuple);
+                    if (rec) break;
+                }
+                --held_;
+                co_return;
+            }
+            if (answer_after_.count() > 0) {
+                asio::steady_timer making(socket.get_executor(), answer_after_);
+                co_await making.async_wait(use_tuple);
+            }
             const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
                                        std::to_string(jpeg_.size()) + "\r\nConnection: close\r\n\r\n";
             std::vector<asio::const_buffer> out{asio::buffer(answer), asio::buffer(jpeg_)};
@@ -256,6 +282,9 @@ private:
     long sent_ = 0;
     std::vector<double> lags_, answers_;
     double cpu_at_clear_ = 0;
+    bool hang_ = false;
+    std::chrono::milliseconds answer_after_{0};
+    long asked_ = 0, held_ = 0, held_peak_ = 0;
 };
 
 }  // namespace

@@ -35,6 +35,8 @@ public:
         long snapshots = 0;
         double answer_median = 0, answer_p99 = 0, answer_max = 0;  // accepted to answer written
         double cpu_ms = 0;
+        long asked = 0;      // snapshot requests received
+        long held_peak = 0;  // snapshot requests held unanswered at once, at most
     };
 
     // `devices` on ports of their own; snapshots of `picture` ("WxH") pixels.
@@ -80,6 +82,10 @@ public:
     void event(const std::string& text) { command("EVENT " + text); }
     // Every stream sends `per_second` timed events a second; 0 stops them.
     void rate(double per_second) { command("RATE " + std::to_string(per_second)); }
+    // Snapshot requests are answered after `ms` milliseconds.
+    void answer_snapshots(int ms) { command("SNAPSHOTS answer " + std::to_string(ms)); }
+    // Snapshot requests are held unanswered until the client leaves.
+    void hang_snapshots() { command("SNAPSHOTS hang"); }
 
     // The figures count from here.
     void clear() { command("CLEAR"); }
@@ -102,7 +108,7 @@ private:
         } else if (word == "STATS") {
             Stats& s = stats_;
             in >> s.sent >> s.lag_median >> s.lag_p99 >> s.lag_max >> s.snapshots >> s.answer_median >>
-                s.answer_p99 >> s.answer_max >> s.cpu_ms;
+                s.answer_p99 >> s.answer_max >> s.cpu_ms >> s.asked >> s.held_peak;
         } else if (word == "OK") {
             ++acks_;
         } else if (line == "STREAM OPEN") {

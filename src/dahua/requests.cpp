@@ -8,9 +8,10 @@ namespace dahua {
 using boost::asio::awaitable;
 using tarvo::Result;
 
-awaitable<Result<std::vector<std::uint8_t>>> snapshot(Device device, std::uint32_t channel) {
-    auto response = co_await get(std::move(device), "/cgi-bin/snapshot.cgi?channel=" + std::to_string(channel),
-                                 kSnapshotTimeout);
+awaitable<Result<std::vector<std::uint8_t>>> snapshot(Device device, std::uint32_t channel,
+                                                      std::chrono::steady_clock::duration timeout) {
+    auto response =
+        co_await get(std::move(device), "/cgi-bin/snapshot.cgi?channel=" + std::to_string(channel), timeout);
     if (!response) co_return response.error();
     auto body = co_await response->body(kMaxSnapshot);
     if (!body) co_return body.error();

@@ -27,8 +27,9 @@ inline constexpr std::size_t kMaxSnapshot = 16 * 1024 * 1024;
 inline constexpr std::size_t kMaxTitles = 1024 * 1024;
 
 // "/cgi-bin/snapshot.cgi?channel=N" (channel counted from 1): the body
-// bytes as received, whatever they are.
-boost::asio::awaitable<tarvo::Result<std::vector<std::uint8_t>>> snapshot(Device device, std::uint32_t channel);
+// bytes as received, whatever they are. `timeout` bounds the whole request.
+boost::asio::awaitable<tarvo::Result<std::vector<std::uint8_t>>> snapshot(
+    Device device, std::uint32_t channel, std::chrono::steady_clock::duration timeout = kSnapshotTimeout);
 
 // The ChannelTitle configuration, decoded as UTF-8 (invalid sequences
 // replaced) and read with parse_titles.

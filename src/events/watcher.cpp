@@ -1,6 +1,8 @@
 #include "events/watcher.h"
 
+#include <atomic>
 #include <fstream>
+#include <memory>
 
 #include "dahua/event_stream.h"
 #include "dahua/requests.h"
@@ -29,26 +31,56 @@ bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_
     return static_cast<bool>(out);
 }
 
+// The watcher's snapshots in flight; shared with its per-event tasks,
+// which may outlive it.
+using InFlight = std::shared_ptr<std::atomic<int>>;
+
+// One place among a watcher's snapshots in flight, given back when the
+// snapshot is done, however its task ends.
+class SnapshotSlot {
+public:
+    explicit SnapshotSlot(InFlight in_flight) : in_flight_(std::move(in_flight)) { in_flight_->fetch_add(1); }
+    ~SnapshotSlot() { in_flight_->fetch_sub(1); }
+    SnapshotSlot(const SnapshotSlot&) = delete;
+    SnapshotSlot& operator=(const SnapshotSlot&) = delete;
+
+private:
+    InFlight in_flight_;
+};
+
+void deliver(const Event& event, Sender<Event>& sender) {
+    append(event);
+    sender.send(event);
+}
+
 // Snapshot, log line and hand-over of one accepted event.
-awaitable<void> record(Event event, dahua::Device device, std::uint32_t channel, Sender<Event> sender) {
-    auto picture = co_await dahua::snapshot(std::move(device), channel);
+awaitable<void> record(Event event, dahua::Device device, std::uint32_t channel, Sender<Event> sender,
+                       std::shared_ptr<SnapshotSlot> slot, std::chrono::steady_clock::duration timeout) {
+    auto picture = co_await dahua::snapshot(std::move(device), channel, timeout);
     // Only a picture counts: an error page under status 200 is no snapshot.
     if (picture && dahua::looks_like_jpeg(*picture)) {
         if (auto path = event.thumb_path()) event.thumb = write_file(*path, *picture);
     }
-    append(event);
-    sender.send(std::move(event));
+    slot.reset();
+    deliver(event, sender);
 }
 
 awaitable<void> watch(dahua::Device device, Channels channels, Sender<Event> sender, WatchTiming timing) {
     // Lives as long as the watcher: a repeat is skipped across reconnections.
     EventFilter filter(std::move(channels), timing.repeat_window);
+    auto in_flight = std::make_shared<std::atomic<int>>(0);
     auto on_event = [&](const dahua::EventLine& line) {
         auto hit = filter.accept(line, RecentEvents::Clock::now());
         if (!hit) return;
         Event event{store::new_id(), unix_seconds(), hit->camera_id, line.code, false};
+        // A device that sends events faster than it answers snapshots gets
+        // no more requests: its events go on at once, without a picture.
+        // Only this watcher takes places, so the count cannot pass the cap.
+        if (in_flight->load() >= kMaxSnapshots) return deliver(event, sender);
+        auto slot = std::make_shared<SnapshotSlot>(in_flight);
         // Detached: the watcher never waits for an event's snapshot.
-        stream::RUNTIME->spawn(record(std::move(event), device, hit->channel, sender));
+        stream::RUNTIME->spawn(
+            record(std::move(event), device, hit->channel, sender, std::move(slot), timing.snapshot));
     };
     for (;;) {
         auto end = co_await dahua::watch_events(device, on_event, timing.read_window);

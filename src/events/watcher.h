@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dahua/device.h"
+#include "dahua/requests.h"
 #include "events/event.h"
 #include "events/event_filter.h"
 #include "platform/async/channel.h"
@@ -22,12 +23,18 @@
 
 namespace events {
 
-// The watcher's waits. The program uses the defaults; tests shorten them.
+// The watcher's waits. The program uses the defaults; tests change them.
 struct WatchTiming {
     std::chrono::steady_clock::duration read_window = std::chrono::seconds(30);  // without data: reconnect
     std::chrono::steady_clock::duration pause = std::chrono::seconds(10);        // after every end of a connection
     std::chrono::steady_clock::duration repeat_window = std::chrono::seconds(15);  // same camera and code skipped
+    std::chrono::steady_clock::duration snapshot = dahua::kSnapshotTimeout;  // each event's snapshot request
 };
+
+// Snapshot requests one watcher keeps in flight at most. An event accepted
+// while that many are in flight is logged and sent at once, without a
+// snapshot (thumb false).
+inline constexpr int kMaxSnapshots = 4;
 
 // Starts the device's watcher on stream::RUNTIME and returns its abort
 // handle. Per-event tasks already started outlive an abort.

@@ -28,6 +28,8 @@ using testing_support::read_file;
 // peer within it.
 const events::WatchTiming kShort{.read_window = 30s, .pause = 300ms, .repeat_window = 8s};
 const events::WatchTiming kShortWindow{.read_window = 1500ms, .pause = 300ms, .repeat_window = 8s};
+// Snapshots held by the peer stay in flight for as long as a test needs.
+const events::WatchTiming kHeldSnapshots{.read_window = 30s, .pause = 300ms, .repeat_window = 8s, .snapshot = 10min};
 
 class Watcher : public ::testing::Test {
 protected:
@@ -85,6 +87,48 @@ TEST_F(Watcher, ASnapshotThatIsNoPictureOrFailsLeavesTheEventWithoutOne) {
         EXPECT_FALSE(std::filesystem::exists(*e->thumb_path())) << mode;
     }
     EXPECT_EQ(events::load(10).size(), 2u);
+}
+
+TEST_F(Watcher, AtMostFourSnapshotsAreInFlightAndEventsBeyondThemGoOnWithoutOne) {
+    watch({{1, "camA"}}, kHeldSnapshots);
+    // Each snapshot is asked for once more with the log-in.
+    auto snapshots = [&] {
+        int n = 0;
+        for (const auto& r : sim->requests()) n += r.path.starts_with("/cgi-bin/snapshot.cgi") && r.auth == "digest";
+        return n;
+    };
+    sim->snapshot_mode("hang");
+    for (int i = 0; i < events::kMaxSnapshots; ++i) sim->event("Code=Held" + std::to_string(i) + ";action=Start;index=0");
+    ASSERT_TRUE(eventually([&] { return snapshots() == events::kMaxSnapshots; }, 15s));
+
+    // With four unanswered, the next events are logged and sent at once,
+    // without asking for a fifth.
+    for (const char* code : {"Beyond1", "Beyond2"}) {
+        sim->event(std::string("Code=") + code + ";action=Start;index=0");
+        auto e = next();
+        ASSERT_TRUE(e) << code;
+        EXPECT_EQ(e->code, code);
+        EXPECT_FALSE(e->thumb);
+        EXPECT_FALSE(std::filesystem::exists(*e->thumb_path()));
+    }
+    EXPECT_EQ(snapshots(), events::kMaxSnapshots);
+    EXPECT_EQ(events::load(10).size(), 2u);
+
+    // Once the device answers, the held events come with their pictures and
+    // the next event asks for its own again.
+    sim->snapshot_mode("jpeg");
+    for (int i = 0; i < events::kMaxSnapshots; ++i) {
+        auto e = next();
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->code.starts_with("Held")) << e->code;
+        EXPECT_TRUE(e->thumb) << e->code;
+    }
+    sim->event("Code=After;action=Start;index=0");
+    auto after = next();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->code, "After");
+    EXPECT_TRUE(after->thumb);
+    EXPECT_EQ(snapshots(), events::kMaxSnapshots + 1);
 }
 
 TEST_F(Watcher, ARepeatWithinTheWindowIsSkippedAndAcceptedAfterIt) {

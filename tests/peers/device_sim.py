@@ -24,8 +24,9 @@ Commands on standard input, one per line (hex arguments carry any bytes):
   DROP                  close every open stream's connection mid-body
   TITLES <hex>          the reply of the ChannelTitle request
   SNAPSHOT <mode>       jpeg, html (an error page under 200), big (one byte
-                        over 16 MiB, with its length) or big-chunked (the same
-                        without a length)
+                        over 16 MiB, with its length), big-chunked (the same
+                        without a length) or hang (no answer until the next
+                        SNAPSHOT command, then the answer of its mode)
   CHALLENGES <hex>|-    the WWW-Authenticate values of every 401, one per line
                         of the decoded text ("-": none at all); answers are
                         then checked against the first Digest value, in any
@@ -140,6 +141,7 @@ class Device:
         self.silent = threading.Event()
         self.titles = b""
         self.snapshot_mode = "jpeg"
+        self.snapshot_changed = threading.Condition()
         self.jpegs = {}
         self.jpeg_lock = threading.Lock()
         self.nonce = secrets.token_hex(16)
@@ -233,7 +235,9 @@ class Device:
         elif name == "TITLES":
             self.titles = bytes.fromhex(arg)
         elif name == "SNAPSHOT":
-            self.snapshot_mode = arg.strip()
+            with self.snapshot_changed:
+                self.snapshot_mode = arg.strip()
+                self.snapshot_changed.notify_all()
         elif name == "STALL":
             words = arg.split()
             self.stall = None if words[0] == "off" else (words[0], "answered" in words[1:])
@@ -311,7 +315,15 @@ def make_handler(device):
             self.wfile.flush()
 
         def snapshot(self, channel):
-            mode = device.snapshot_mode
+            with device.snapshot_changed:
+                device.snapshot_changed.wait_for(lambda: device.snapshot_mode != "hang")
+                mode = device.snapshot_mode
+            try:
+                self.snapshot_as(mode, channel)
+            except OSError:
+                pass  # the client left while the answer was held
+
+        def snapshot_as(self, mode, channel):
             if mode == "html":
                 self.reply(200, "text/html", b"<html><body>Erro interno</body></html>")
             elif mode == "big":

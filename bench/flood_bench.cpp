@@ -1,0 +1,215 @@
+// Event flood benchmark: one event watcher per device (events::spawn on the
+// shared network runtime, as the root view starts them) against the
+// compiled device peer (bench/device_peer, a port and a camera each), every
+// device sending R distinct event codes a second for S seconds: first with
+// snapshots answered (each after A ms, as a camera takes its time to make a
+// picture), then with snapshots the devices never answer. Prints
+// per run: events the devices sent and events the watchers read and sent
+// on (by the flood's end, and 10 s after it), how many went without a
+// snapshot, snapshot files written, snapshot requests the devices received
+// and the most they held unanswered at once, this process's open
+// descriptors before the flood and at their peak (goal: under 100 plus 4
+// per device), its CPU during the flood and in each second of the 10 s
+// after it (goal: back to idle within those 10 s), and the load average.
+//
+//   flood_bench [--seconds 30] [--rate 1000] [--devices 1] [--answer-ms 200] [--snapshots answer,hang]
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device_peer_client.h"
+#include "events/watcher.h"
+#include "figures.h"
+#include "platform/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kAfter = 10s;  // watched after the flood
+
+struct Options {
+    double seconds = 30;
+    double rate = 1000;  // events a second per device
+    int devices = 1;
+    int answer_ms = 200;
+    std::vector<std::string> snapshots{"answer", "hang"};
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--seconds") o.seconds = std::atof(next().c_str());
+        else if (a == "--rate") o.rate = std::atof(next().c_str());
+        else if (a == "--devices") o.devices = std::atoi(next().c_str());
+        else if (a == "--answer-ms") o.answer_ms = std::atoi(next().c_str());
+        else if (a == "--snapshots") {
+            o.snapshots.clear();
+            std::stringstream list(next());
+            for (std::string mode; std::getline(list, mode, ',');) o.snapshots.push_back(mode);
+        } else {
+            std::fprintf(stderr, "usage: flood_bench [--seconds 30] [--rate 1000] [--devices 1] [--answer-ms 200] "
+                                 "[--snapshots answer,hang]\n");
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+long open_descriptors() {
+    long n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc/self/fd", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        ++n;
+    return n;
+}
+
+long files_in(const fs::path& folder) {
+    long n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+    return n;
+}
+
+// Samples the open descriptors every few milliseconds and keeps the peak.
+class DescriptorPeak {
+public:
+    DescriptorPeak()
+        : thread_([this] {
+              while (!stop_) {
+                  long n = open_descriptors();
+                  long seen = peak_.load();
+                  while (n > seen && !peak_.compare_exchange_weak(seen, n)) {
+                  }
+                  std::this_thread::sleep_for(5ms);
+              }
+          }) {}
+    ~DescriptorPeak() {
+        stop_ = true;
+        thread_.join();
+    }
+    long peak() const { return peak_; }
+    // CPU seconds the sampling itself took.
+    double cpu_seconds() {
+        clockid_t clock{};
+        pthread_getcpuclockid(thread_.native_handle(), &clock);
+        return bench::cpu_ms(clock) / 1e3;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
+
+void run(const std::string& mode, const Options& o) {
+    const fs::path home = fs::temp_directory_path() / ("tarvo-flood-" + std::to_string(::getpid()) + "-" + mode);
+    fs::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    auto peer = bench::DevicePeer::start(o.devices, "320x180");
+    if (!peer) std::exit(1);
+    if (mode == "hang") peer->hang_snapshots();
+    else peer->answer_snapshots(o.answer_ms);
+
+    auto [tx, rx] = tarvo::async::unbounded_channel<events::Event>();
+    std::vector<tarvo::async::AbortHandle> watchers;
+    for (int i = 0; i < o.devices; ++i)
+        watchers.push_back(events::spawn({"127.0.0.1", "", "", peer->ports().at(static_cast<std::size_t>(i))},
+                                         {{1, "c" + std::to_string(i)}}, tx));
+    for (auto waited = 0ms; peer->open_streams() < o.devices; waited += 10ms) {
+        if (waited > 30s) {
+            std::fprintf(stderr, "only %d of %d event streams opened\n", peer->open_streams(), o.devices);
+            std::exit(1);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+
+    std::atomic<long> delivered{0}, without_snapshot{0};
+    std::atomic<bool> stop{false};
+    std::thread receiver([&, &rx = rx] {
+        while (!stop) {
+            if (auto e = rx.recv_blocking_for(50ms)) {
+                ++delivered;
+                without_snapshot += !e->thumb;
+            }
+        }
+    });
+
+    std::this_thread::sleep_for(1s);
+    const long fds_before = open_descriptors();
+    std::optional<DescriptorPeak> peak(std::in_place);
+    peer->clear();
+    // The program's CPU: the process's without the sampling's.
+    auto cpu = [&] { return bench::cpu_seconds_self() - peak->cpu_seconds(); };
+    const double cpu0 = cpu();
+    peer->rate(o.rate);
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+    const std::string load = bench::load_average();
+    peer->rate(0);
+    const double cpu_flood = cpu() - cpu0;
+    const long delivered_at_end = delivered;
+
+    std::vector<double> cpu_after;  // % of one core, second by second
+    double last = cpu();
+    for (auto s = 0s; s < kAfter; s += 1s) {
+        std::this_thread::sleep_for(1s);
+        const double now = cpu();
+        cpu_after.push_back((now - last) * 100);
+        last = now;
+    }
+    const long delivered_after = delivered;
+    const long fds_peak = peak->peak();
+    peak.reset();
+    const bench::DevicePeer::Stats stats = peer->stats();
+    events::Event probe{"x", 0, "c0", "x", false};
+    const long files = files_in(probe.thumb_path()->parent_path());
+
+    for (auto& w : watchers) w.abort();
+    stop = true;
+    receiver.join();
+
+    const std::string label = mode == "hang" ? "never answered" : "answered in " + std::to_string(o.answer_ms) + " ms";
+    std::printf("snapshots %s  devices %d  rate %.0f/s each for %.0f s  sent %ld  read and sent on %ld by the "
+                "flood's end, %ld 10 s later (%ld without snapshot)  snapshot files %ld  snapshot requests %ld (held "
+                "at once at most %ld)  open descriptors %ld before, peak %ld (goal < %d)  CPU %% during the flood "
+                "%.0f, in each second after it:",
+                label.c_str(), o.devices, o.rate, o.seconds, stats.sent, delivered_at_end, delivered_after,
+                static_cast<long>(without_snapshot), files, stats.asked, stats.held_peak, fds_before, fds_peak,
+                100 + 4 * o.devices, cpu_flood * 100 / o.seconds);
+    for (double c : cpu_after) std::printf(" %.0f", c);
+    std::printf("  load average %s\n", load.c_str());
+    std::fflush(stdout);
+
+    peer.reset();
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    // The figures are the program's, not a descriptor limit's.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    tarvo::log::init();
+    for (const auto& mode : o.snapshots) run(mode, o);
+    return 0;
+}
