@@ -7,6 +7,9 @@
 #include <mutex>
 #include <thread>
 
+// Before Qt: GLib's headers use names that Qt makes keywords.
+#include "platform/keychain/child_process.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include "app_fixture.h"
 #include "dialog/add_camera.h"
 #include "dialog/event.h"
+#include "platform/keychain/keychain.h"
 #include "store/fake_keychain.h"
 #include "store/temp_home.h"
 #include "support/device_sim.h"
@@ -327,4 +331,51 @@ TEST_F(VaultAtStart, AWriteTheSecretStoreNeverAnswersDoesNotHoldTheWindow) {
     EXPECT_EQ(held->writes_begun, 1);
     EXPECT_EQ(tarvo->store.password("c1"), "nova");
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// The same against a real Secret Service on a bus of the test's own, one that
+// answers the vault's read and never answers a write: the save still lands
+// on the cameras page while the write waits, and the window keeps drawing.
+TEST_F(VaultAtStart, AWriteARealSecretServiceNeverAnswersDoesNotHoldTheWindow) {
+    if (!testing_support::in_child()) {
+        EXPECT_TRUE(testing_support::run_in_child(
+            {}, {"dbus-run-session", "--", "/usr/bin/python3", TARVO_SOURCE_DIR "/tests/peers/secrets_holding_writes.py",
+                 "app.tarvo", "cameras", R"({"c1":"segredo"})"}));
+        return;
+    }
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s;
+    s.cameras = {camera("c1", "Portão")};
+    ASSERT_NO_FATAL_FAILURE(start(s, 120s, tarvo::keychain::secret_service()));
+    ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
+    ASSERT_EQ(tarvo->store.password("c1"), "segredo") << log.text();
+    tarvo->go(Page::camera("c1"));
+    ASSERT_TRUE(wait_for([&] { return shown("page-camera"); }));
+
+    tarvo->open_dialog("c1");
+    store::Camera renamed = tarvo->store.cameras.at(0);
+    renamed.name = "Portão 2";
+    const auto saved_at = std::chrono::steady_clock::now();
+    emit tarvo->dialog_view()->dialog_event(dialog::DialogEvent::saved({{renamed, "nova"}}, true));
+    ASSERT_TRUE(wait_for([&] { return shown("page-cameras"); }, 4000));
+    EXPECT_LT(std::chrono::steady_clock::now() - saved_at, 4s)
+        << "the save reaches the cameras page well before the secret store's 5 s";
+    ASSERT_TRUE(tarvo->vault_write_task.pending()) << "the cameras page came while the write was unanswered";
+
+    std::atomic<int> frames{0};
+    auto counting = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        if (tarvo->vault_write_task.pending()) ++frames;
+    });
+    EXPECT_TRUE(wait_for([&] {
+        window->update();
+        return frames >= 3 || !tarvo->vault_write_task.pending();
+    }));
+    QObject::disconnect(counting);
+    EXPECT_GE(frames, 3) << "the window draws while the write waits";
+    EXPECT_EQ(tarvo->store.password("c1"), "nova");
+
+    ASSERT_TRUE(wait_for([&] { return !log.lines().empty(); }, 60000));
+    EXPECT_EQ(log.text(), "error tarvo::store: keychain: o serviço de segredos não respondeu em 5 s: deadline has "
+                          "elapsed; as senhas ficam só na memória nesta execução\n")
+        << "the write was held by the secret store";
 }
