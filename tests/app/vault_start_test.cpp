@@ -54,6 +54,22 @@ protected:
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
+    // From the first camera's page, its dialog saves it renamed with the
+    // password "nova"; the cameras page must come well before the secret
+    // store's 5 s, whatever the store does with the write.
+    void save_first_camera_with_new_password() {
+        const std::string id = tarvo->store.cameras.at(0).id;
+        tarvo->go(Page::camera(id));
+        ASSERT_TRUE(wait_for([&] { return shown("page-camera"); }));
+        tarvo->open_dialog(QString::fromStdString(id));
+        store::Camera renamed = tarvo->store.cameras.at(0);
+        renamed.name += " 2";
+        const auto saved_at = std::chrono::steady_clock::now();
+        emit tarvo->dialog_view()->dialog_event(dialog::DialogEvent::saved({{renamed, "nova"}}, true));
+        ASSERT_TRUE(wait_for([&] { return shown("page-cameras"); }, 4000));
+        EXPECT_LT(std::chrono::steady_clock::now() - saved_at, 4s)
+            << "the save reaches the cameras page well before the secret store's 5 s";
+    }
     void open_gate() {
         if (!std::exchange(gate_open, true)) keys->gate.set_value();
     }
@@ -299,18 +315,8 @@ TEST_F(VaultAtStart, AWriteTheSecretStoreNeverAnswersDoesNotHoldTheWindow) {
     ASSERT_NO_FATAL_FAILURE(start(s, 120s, held));
     ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
     ASSERT_TRUE(tarvo->store.vault_available());
-    tarvo->go(Page::camera("c1"));
-    ASSERT_TRUE(wait_for([&] { return shown("page-camera"); }));
-
-    tarvo->open_dialog("c1");
-    store::Camera renamed = tarvo->store.cameras.at(0);
-    renamed.name = "Portão 2";
-    const auto saved_at = std::chrono::steady_clock::now();
-    emit tarvo->dialog_view()->dialog_event(dialog::DialogEvent::saved({{renamed, "nova"}}, true));
-    ASSERT_TRUE(wait_for([&] { return shown("page-cameras"); }, 4000));
+    ASSERT_NO_FATAL_FAILURE(save_first_camera_with_new_password());
     EXPECT_EQ(held->writes_ended, 0) << "the cameras page came while the write was held";
-    EXPECT_LT(std::chrono::steady_clock::now() - saved_at, 4s)
-        << "the save reaches the cameras page well before the secret store's 5 s";
     ASSERT_TRUE(wait_for([&] { return held->writes_begun == 1; }));
 
     std::atomic<int> frames{0};
@@ -349,17 +355,7 @@ TEST_F(VaultAtStart, AWriteARealSecretServiceNeverAnswersDoesNotHoldTheWindow) {
     ASSERT_NO_FATAL_FAILURE(start(s, 120s, tarvo::keychain::secret_service()));
     ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
     ASSERT_EQ(tarvo->store.password("c1"), "segredo") << log.text();
-    tarvo->go(Page::camera("c1"));
-    ASSERT_TRUE(wait_for([&] { return shown("page-camera"); }));
-
-    tarvo->open_dialog("c1");
-    store::Camera renamed = tarvo->store.cameras.at(0);
-    renamed.name = "Portão 2";
-    const auto saved_at = std::chrono::steady_clock::now();
-    emit tarvo->dialog_view()->dialog_event(dialog::DialogEvent::saved({{renamed, "nova"}}, true));
-    ASSERT_TRUE(wait_for([&] { return shown("page-cameras"); }, 4000));
-    EXPECT_LT(std::chrono::steady_clock::now() - saved_at, 4s)
-        << "the save reaches the cameras page well before the secret store's 5 s";
+    ASSERT_NO_FATAL_FAILURE(save_first_camera_with_new_password());
     ASSERT_TRUE(tarvo->vault_write_task.pending()) << "the cameras page came while the write was unanswered";
 
     std::atomic<int> frames{0};
