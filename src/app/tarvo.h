@@ -55,14 +55,18 @@ class Tarvo : public QObject {
     Q_PROPERTY(PageKind pageKind READ page_kind NOTIFY pageChanged)
     Q_PROPERTY(QString pageId READ page_id NOTIFY pageChanged)
     Q_PROPERTY(bool sidebarHidden READ sidebar_hidden NOTIFY sidebarHiddenChanged)
-    Q_PROPERTY(qulonglong unread READ unread_count NOTIFY unreadChanged)
+    // The count as a JS number, for comparisons in QML.
+    Q_PROPERTY(double unread READ unread_count NOTIFY unreadChanged)
     // `unread` in decimal digits, exact for every 64-bit count.
     Q_PROPERTY(QString unreadText READ unread_text NOTIFY unreadChanged)
     Q_PROPERTY(bool editMode READ edit_mode_on NOTIFY editModeChanged)
+    // List models are typed by their base here, which offers QML all it
+    // reads (rows, count) in a form qmllint can follow: the classes derive
+    // from it through a template.
     // The sidebar's recent rows (recent_list.h).
-    Q_PROPERTY(app::RecentList* recents READ recents_model CONSTANT)
+    Q_PROPERTY(app::ListModelBase* recents READ recents_model CONSTANT)
     // Every camera, in store order (camera_list.h).
-    Q_PROPERTY(app::CameraList* cameras READ cameras_model CONSTANT)
+    Q_PROPERTY(app::ListModelBase* cameras READ cameras_model CONSTANT)
     // The camera of the camera page as {id, name, host, channel}; empty on
     // other pages and for an id no camera has.
     Q_PROPERTY(QVariantMap shownCamera READ shown_camera NOTIFY shownCameraChanged)
@@ -145,7 +149,7 @@ public:
     PageKind page_kind() const { return static_cast<PageKind>(shown_.page.kind); }
     QString page_id() const { return QString::fromStdString(shown_.page.id); }
     bool sidebar_hidden() const { return shown_.sidebar_hidden; }
-    qulonglong unread_count() const { return shown_.unread; }
+    double unread_count() const { return static_cast<double>(shown_.unread); }
     QString unread_text() const { return QString::number(shown_.unread); }
     bool edit_mode_on() const { return shown_.edit_mode; }
     QVariantMap shown_camera() const { return shown_.camera; }
@@ -193,14 +197,14 @@ public:
     // (dashboards.cpp).
     // Cards of the dashboards page (dashboard_cards.h): every dashboard, and
     // the favourites, each in store order.
-    Q_PROPERTY(app::DashboardCards* dashboards READ dashboards_model CONSTANT)
-    Q_PROPERTY(app::DashboardCards* favoriteDashboards READ favorite_dashboards_model CONSTANT)
+    Q_PROPERTY(app::ListModelBase* dashboards READ dashboards_model CONSTANT)
+    Q_PROPERTY(app::ListModelBase* favoriteDashboards READ favorite_dashboards_model CONSTANT)
     // The shown dashboard's wall (wall_state.h).
     Q_PROPERTY(app::WallState* wall READ wall CONSTANT)
     // The tiles of the shown dashboard (empty on other pages).
-    Q_PROPERTY(app::WallTiles* wallTiles READ wall_tiles_model CONSTANT)
+    Q_PROPERTY(app::ListModelBase* wallTiles READ wall_tiles_model CONSTANT)
     // The picker's rows (picker_rows.h), for the shown dashboard.
-    Q_PROPERTY(app::PickerRows* pickerRows READ picker_rows_model CONSTANT)
+    Q_PROPERTY(app::ListModelBase* pickerRows READ picker_rows_model CONSTANT)
 
 public:
     // Appends "Dashboard {n}" (n = count + 1), opens it and starts editing.
@@ -358,7 +362,7 @@ public:
     // QML: `Repeater { model: tarvo.eventList }` with the roles of
     // event_list.h, at most max_event_rows rows, filled while the events
     // page shows.
-    Q_PROPERTY(app::EventList* eventList READ event_list_model CONSTANT)
+    Q_PROPERTY(app::ListModelBase* eventList READ event_list_model CONSTANT)
 
 public:
     // Aborts every running watcher and starts one per device (host and HTTP
