@@ -36,8 +36,7 @@ Column {
         LiveVideo {
             id: video
             anchors.fill: parent
-            tarvo: card.tarvo
-            place: RootView.CameraCard
+            tarvo: card.tarvo  // place: the default, a camera card
             placeId: card.cameraId
             onClicked: thumb.clicked(null)
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Tarvo.Components
@@ -33,7 +35,9 @@ Item {
         PageHeader {
             Layout.fillWidth: true
             tarvo: page.tarvo
-            titleComponent: RowLayout {
+            titleContent: RowLayout {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
                 spacing: 0.5 * Theme.rem
                 TButton {
                     objectName: "back"

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Tarvo.Root
@@ -10,8 +12,9 @@ Item {
     id: header
     required property RootView tarvo
     property string title
-    // A ready title element replaces the text title when set.
-    property Component titleComponent: null
+    // Title elements in place of the text title: give them
+    // `anchors.verticalCenter: parent.verticalCenter; width: parent.width`.
+    property alias titleContent: titleSlot.data
     default property alias actions: actionRow.data
 
     implicitHeight: 52
@@ -28,16 +31,21 @@ Item {
         anchors.rightMargin: 1.5 * Theme.rem
         spacing: 0.5 * Theme.rem
 
-        Loader {
-            active: header.tarvo.sidebarHidden
-            visible: active
-            sourceComponent: ToggleBtn { objectName: "sidebar-show"; tarvo: header.tarvo }
+        // A layout must not hold what a Mounted makes: it sits in a holder.
+        Item {
+            visible: header.tarvo.sidebarHidden
+            implicitWidth: childrenRect.width
+            implicitHeight: childrenRect.height
+            Mounted {
+                active: header.tarvo.sidebarHidden
+                ToggleBtn { objectName: "sidebar-show"; tarvo: header.tarvo }
+            }
         }
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             TText {
-                visible: header.titleComponent === null
+                visible: titleSlot.children.length === 0
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
                 text: header.title
@@ -47,10 +55,9 @@ Item {
                 font.pixelSize: Theme.rem
                 font.weight: Font.DemiBold
             }
-            Loader {
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width
-                sourceComponent: header.titleComponent
+            Item {
+                id: titleSlot
+                anchors.fill: parent
             }
         }
         Row {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The large soft shadow of a popup: translucent rounded boxes spreading

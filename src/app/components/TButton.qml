@@ -32,15 +32,14 @@ Button {
     font.pixelSize: size === "xsmall" ? 12 : 14
     font.weight: Font.Medium
 
+    // No ids in here: they would keep the style from deferring it.
     contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
         Row {
-            id: row
             anchors.centerIn: parent
             spacing: control.size === "xsmall" ? 4 : 6
             Icon {
-                id: glyph
                 visible: control.shownIcon !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 name: control.shownIcon

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Tarvo.Components
@@ -48,6 +50,7 @@ Item {
             Repeater {
                 model: card.tiles
                 Item {
+                    id: miniTile
                     required property var modelData
                     objectName: "dmini-tile"
                     x: mini.width * modelData.x / 12
@@ -65,8 +68,8 @@ Item {
                         Image {
                             objectName: "dmini-picture"
                             anchors.fill: parent
-                            visible: modelData.thumb !== ""
-                            source: modelData.thumb
+                            visible: miniTile.modelData.thumb !== ""
+                            source: miniTile.modelData.thumb
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
                         }
@@ -88,7 +91,7 @@ Item {
                                 width: parent.width
                                 leftPadding: 0.25 * Theme.rem
                                 rightPadding: 0.25 * Theme.rem
-                                text: modelData.label
+                                text: miniTile.modelData.label
                                 elide: Text.ElideRight
                                 color: Theme.text
                                 font.family: Theme.fontFamily

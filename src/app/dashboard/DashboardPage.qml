@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Tarvo.Components
@@ -27,10 +29,10 @@ Item {
         font.pixelSize: Theme.rem
     }
 
-    Loader {
-        anchors.fill: parent
+    Mounted {
         active: page.maximizedShown
-        sourceComponent: MaximizedTile {
+        MaximizedTile {
+            anchors.fill: parent
             tarvo: page.tarvo
             dashName: page.wall.name
             tile: page.wall.maximized
@@ -47,21 +49,28 @@ Item {
         PageHeader {
             Layout.fillWidth: true
             tarvo: page.tarvo
-            titleComponent: RowLayout {
+            titleContent: RowLayout {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
                 spacing: 0.5 * Theme.rem
-                Loader {
-                    active: page.editing && page.wall.renaming
-                    visible: active
+                // A layout must not hold what a Mounted makes: it sits in
+                // a holder of its own.
+                Item {
+                    visible: page.editing && page.wall.renaming
                     Layout.preferredWidth: 260
-                    sourceComponent: TInput {
-                        objectName: "dash-name"
-                        width: 260
-                        font.pixelSize: Theme.rem
-                        font.weight: Font.DemiBold
-                        // The input owns its text from here on; every edit
-                        // renames the dashboard as typed.
-                        Component.onCompleted: text = page.wall.renameText
-                        onTextEdited: page.tarvo.rename_dashboard(text)
+                    implicitHeight: childrenRect.height
+                    Mounted {
+                        active: page.editing && page.wall.renaming
+                        TInput {
+                            objectName: "dash-name"
+                            width: 260
+                            font.pixelSize: Theme.rem
+                            font.weight: Font.DemiBold
+                            // The input owns its text from here on; every edit
+                            // renames the dashboard as typed.
+                            Component.onCompleted: text = page.wall.renameText
+                            onTextEdited: page.tarvo.rename_dashboard(text)
+                        }
                     }
                 }
                 TText {
@@ -257,11 +266,15 @@ Item {
         fullText: page.wall.fullText
     }
 
-    Loader {
+    Mounted {
         active: page.found && !page.maximizedShown && page.wall.menu.tileId !== undefined
-        sourceComponent: TileMenu {
-            tarvo: page.tarvo
-            menu: page.wall.menu
+        // A Popup is no Item: the holder makes it one, and the menu places
+        // itself on the window's overlay.
+        Item {
+            TileMenu {
+                tarvo: page.tarvo
+                menu: page.wall.menu
+            }
         }
     }
 }

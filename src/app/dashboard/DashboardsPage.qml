@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -34,10 +36,9 @@ ColumnLayout {
         Layout.fillHeight: true
         Layout.minimumHeight: 0
 
-        Loader {
-            anchors.fill: parent
+        Mounted {
             active: page.tarvo.dashboards.count === 0
-            sourceComponent: EmptyState {
+            EmptyState {
                 iconName: "layout-dashboard"
                 title: "Nenhum dashboard"
                 text: "Monte uma parede de câmeras do seu jeito."
@@ -50,10 +51,10 @@ ColumnLayout {
             }
         }
 
-        Loader {
-            anchors.fill: parent
+        Mounted {
             active: page.tarvo.dashboards.count > 0
-            sourceComponent: Flickable {
+            Flickable {
+                anchors.fill: parent
                 id: flick
                 objectName: "dash-list"
                 clip: true

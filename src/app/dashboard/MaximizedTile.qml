@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Tarvo.Components
@@ -19,7 +21,9 @@ ColumnLayout {
     PageHeader {
         Layout.fillWidth: true
         tarvo: view.tarvo
-        titleComponent: RowLayout {
+        titleContent: RowLayout {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
             spacing: 0.5 * Theme.rem
             TButton {
                 objectName: "restore"

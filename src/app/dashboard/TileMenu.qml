@@ -35,12 +35,15 @@ Popup {
         Shadow { radius: 0.5 * Theme.rem }
     }
 
+    // No ids in here: they would keep the style from deferring it.
     contentItem: Column {
-        width: Math.max(210 - 2 * popup.padding, mRefresh.implicitWidth, mAuto.implicitWidth,
-                        mMain.implicitWidth, mSub.implicitWidth)
+        width: {
+            let w = 210 - 2 * popup.padding
+            for (let i = 0; i < children.length; ++i) w = Math.max(w, children[i].implicitWidth)
+            return w
+        }
 
         MenuItemRow {
-            id: mRefresh
             objectName: "m-refresh"
             iconName: "refresh-cw"
             text: "Recarregar"
@@ -64,21 +67,18 @@ Popup {
             font.weight: Font.DemiBold
         }
         MenuItemRow {
-            id: mAuto
             objectName: "m-auto"
             text: "Automática"
             marked: popup.menu.quality === "auto"
             onChosen: popup.tarvo.choose_quality(popup.menu.tileId, "auto")
         }
         MenuItemRow {
-            id: mMain
             objectName: "m-main"
             text: "Alta (stream principal)"
             marked: popup.menu.quality === "Main"
             onChosen: popup.tarvo.choose_quality(popup.menu.tileId, "Main")
         }
         MenuItemRow {
-            id: mSub
             objectName: "m-sub"
             text: "Baixa (stream secundário)"
             marked: popup.menu.quality === "Sub"

@@ -41,7 +41,8 @@ Rectangle {
                 visible: row.thumb !== ""
                 source: row.thumb
                 fillMode: Image.PreserveAspectCrop
-                sourceSize: Qt.size(320, 180)
+                sourceSize.width: 320
+                sourceSize.height: 180
                 asynchronous: true
             }
             RoundedFrame {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -25,15 +27,15 @@ ColumnLayout {
         Layout.fillHeight: true
         Layout.minimumHeight: 0
 
-        Loader {
-            anchors.fill: parent
+        Mounted {
             active: page.tarvo.eventList.count > 0
             // Only the rows in view (and a little around) are made; the
             // model holds the newest 300. A row that leaves the view is kept
             // for the next one coming in: new events arrive at the top while
             // the oldest shown ones leave at the bottom, many a second.
-            sourceComponent: ListView {
+            ListView {
                 id: list
+                anchors.fill: parent
                 objectName: "events"
                 clip: true
                 reuseItems: true
@@ -51,11 +53,11 @@ ColumnLayout {
             }
         }
 
-        Loader {
-            anchors.fill: parent
+        Mounted {
             active: page.tarvo.eventList.count === 0
-            sourceComponent: Item {
+            Item {
                 objectName: "events-empty"
+                anchors.fill: parent
 
                 Column {
                     anchors.centerIn: parent

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
@@ -49,13 +51,15 @@ Window {
             anchors.fill: parent
             spacing: 0
 
-            Loader {
-                id: sidebarSlot
-                active: !window.tarvo.sidebarHidden
-                visible: active
+            // A layout must not hold what a Mounted makes: it sits in a holder.
+            Item {
+                visible: !window.tarvo.sidebarHidden
                 Layout.preferredWidth: 220
                 Layout.fillHeight: true
-                sourceComponent: Sidebar { tarvo: window.tarvo }
+                Mounted {
+                    active: !window.tarvo.sidebarHidden
+                    Sidebar { anchors.fill: parent; tarvo: window.tarvo }
+                }
             }
 
             Item {
@@ -66,18 +70,25 @@ Window {
                 Layout.minimumWidth: 0
                 clip: true
 
-                Loader {
-                    id: pageSlot
-                    anchors.fill: parent
-                    sourceComponent: {
-                        switch (window.tarvo.pageKind) {
-                        case RootView.Cameras: return camerasPage
-                        case RootView.Camera: return cameraPage
-                        case RootView.Dashboards: return dashboardsPage
-                        case RootView.Dashboard: return dashboardPage
-                        default: return eventsPage
-                        }
-                    }
+                Mounted {
+                    active: window.tarvo.pageKind === RootView.Cameras
+                    CamerasPage { anchors.fill: parent; tarvo: window.tarvo }
+                }
+                Mounted {
+                    active: window.tarvo.pageKind === RootView.Camera
+                    CameraPage { anchors.fill: parent; tarvo: window.tarvo }
+                }
+                Mounted {
+                    active: window.tarvo.pageKind === RootView.Dashboards
+                    DashboardsPage { anchors.fill: parent; tarvo: window.tarvo }
+                }
+                Mounted {
+                    active: window.tarvo.pageKind === RootView.Dashboard
+                    DashboardPage { anchors.fill: parent; tarvo: window.tarvo }
+                }
+                Mounted {
+                    active: window.tarvo.pageKind === RootView.Events
+                    EventsPage { anchors.fill: parent; tarvo: window.tarvo }
                 }
             }
         }
@@ -129,14 +140,6 @@ Window {
         }
     }
 
-    Component { id: camerasPage; CamerasPage { tarvo: window.tarvo } }
-    Component { id: cameraPage; CameraPage { tarvo: window.tarvo } }
-    Component { id: dashboardsPage; DashboardsPage { tarvo: window.tarvo } }
-    Component { id: dashboardPage; DashboardPage { tarvo: window.tarvo } }
-    Component {
-        id: eventsPage
-        EventsPage { tarvo: window.tarvo }
-    }
 
     Connections {
         target: window.tarvo

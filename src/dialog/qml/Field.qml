@@ -32,9 +32,11 @@ ColumnLayout {
         objectName: field.inputId
         Layout.fillWidth: true
         implicitWidth: 0
-        text: field.input.text
-        placeholderText: field.input.placeholder
-        masked: field.input.masked
+        // The input goes with its dialog, which may be a moment before
+        // this field is.
+        text: field.input?.text ?? ""
+        placeholderText: field.input?.placeholder ?? ""
+        masked: field.input?.masked ?? false
         onTextEdited: field.input.text = text
         onAccepted: field.accepted()
     }
