@@ -43,7 +43,9 @@ Window {
         // which writes a pending save; it acts wherever the focus is.
         Shortcut {
             objectName: "action-quit"
-            sequences: [StandardKey.Quit]
+            // The linter of Qt 6.4 does not resolve QtQuick's StandardKey (a
+            // value type's enum) and takes it for an unknown name.
+            sequences: [StandardKey.Quit] // qmllint disable unqualified
             onActivated: window.close()
         }
 
