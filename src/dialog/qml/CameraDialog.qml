@@ -89,8 +89,13 @@ Rectangle {
         target: card.Window.window
         function onActiveFocusItemChanged() { card.reveal(card.Window.activeFocusItem) }
     }
-    // The keyboard moves into the dialog as it opens.
-    Component.onCompleted: Qt.callLater(() => nameField.takeFocus())
+    // The keyboard moves into the dialog as it opens, once it is made.
+    Component.onCompleted: focusLater.start()
+    Timer {
+        id: focusLater
+        interval: 0
+        onTriggered: nameField.takeFocus()
+    }
 
     component DialogField: Field {
         onAccepted: card.primary()
