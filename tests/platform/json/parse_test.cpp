@@ -1,5 +1,6 @@
 #include "platform/json/parse.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,8 +12,11 @@ std::string nested(std::size_t depth) {
     std::string open, close;
     for (std::size_t i = 0; i < depth; ++i) {
         open += i % 2 ? "{\"k\":" : "[";
-        close.insert(0, i % 2 ? "}" : "]");
+        close += i % 2 ? '}' : ']';
     }
+    // Closed innermost first (inserting at the front instead takes minutes
+    // for a million levels).
+    std::reverse(close.begin(), close.end());
     return open + "1" + close;
 }
 
