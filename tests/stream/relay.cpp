@@ -284,6 +284,9 @@ void Relay::run() {
             switched_cv_.notify_all();
         }
 
+        // A pair accepted below waits for the next poll: only these have
+        // entries in fds.
+        const size_t polled = pairs.size();
         std::vector<pollfd> fds;
         fds.push_back({wake_fd_, POLLIN, 0});
         fds.push_back({listen_fd_, POLLIN, 0});
@@ -321,7 +324,7 @@ void Relay::run() {
                 }
             }
         }
-        for (size_t i = 0; i < pairs.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             Pair& p = pairs[i];
             const pollfd& c = fds[2 + 2 * i];
             const pollfd& s = fds[3 + 2 * i];
