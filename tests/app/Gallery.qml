@@ -43,6 +43,6 @@ Window {
                 TButton { variant: "primary"; text: "Novo dashboard" }
             }
         }
-        Text { id: clicks; objectName: "clicks"; property int n: 0; text: "cliques " + n; color: Theme.text }
+        TText { id: clicks; objectName: "clicks"; property int n: 0; text: "cliques " + n; color: Theme.text }
     }
 }
