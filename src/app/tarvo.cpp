@@ -140,7 +140,7 @@ bool Tarvo::removal_allowed() {
 }
 
 void Tarvo::schedule_save() {
-    save_task = tarvo::bridge::after(this, std::chrono::milliseconds(save_delay_ms), [this] { store.save(); });
+    save_task = tarvo::bridge::after(this, save_delay_, [this] { store.save(); });
 }
 
 void Tarvo::flush_save() {

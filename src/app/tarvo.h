@@ -134,9 +134,13 @@ public:
     // Presses of remove buttons are being ignored now.
     bool removals_held() const;
 
-    // Writes the store 400 ms after the last of a burst of calls.
+    // Writes the store save_delay after the last of a burst of calls.
     void schedule_save();
     bool save_pending() const { return save_task.pending(); }
+    // The debounce of schedule_save, save_delay_ms unless changed. Tests
+    // that check a change left a save pending lengthen it: on a loaded
+    // machine the 400 ms can pass between the change and the check.
+    void set_save_delay(std::chrono::milliseconds delay) { save_delay_ = delay; }
     // Writes a pending debounced save now; used when the window closes so a
     // change made just before quitting is not lost.
     void flush_save();
@@ -465,6 +469,7 @@ private:
     std::optional<std::pair<std::string, std::string>> dialog_password_;
     // Since the last deletion removal_allowed() let through; invalid before.
     QElapsedTimer last_removal_;
+    std::chrono::milliseconds save_delay_{save_delay_ms};
 };
 
 }  // namespace app

@@ -55,6 +55,11 @@ store::Store saved_and_loaded(store::Store s) {
 void RootWindow::open(store::Store s) {
     qt_app();
     tarvo = std::make_unique<app::Tarvo>(std::move(s));
+    // Window tests check that a change leaves a save pending, and write it
+    // with flush_save when they read the file: the 400 ms timer could fire
+    // between a click and the check on a loaded machine. The debounce itself
+    // is tested on the view alone.
+    tarvo->set_save_delay(std::chrono::hours(1));
     engine = std::make_unique<QQmlApplicationEngine>();
     app::init_engine(*engine);
     window = app::open_main_window(*engine, *tarvo);

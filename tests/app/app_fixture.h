@@ -62,7 +62,8 @@ store::Camera served(const tarvo::testing::RtspServer& server, std::string id, s
 // does (with a keychain that holds nothing).
 store::Store saved_and_loaded(store::Store s);
 
-// The program's window over a root view built on `s`.
+// The program's window over a root view built on `s`. Its debounced saves
+// stay pending until flush_save (or the window's close) writes them.
 class RootWindow : public ::testing::Test {
 protected:
     void open(store::Store s);

@@ -49,7 +49,8 @@ protected:
     void type(const QString& text) {
         for (QChar c : text) QTest::keyClick(window, c.toLatin1());
     }
-    void wait_saved() { ASSERT_TRUE(wait_for([&] { return !tarvo->save_pending(); })); }
+    // Writes the pending save, if any, now.
+    void save_now() { tarvo->flush_save(); }
 };
 
 store::Store three_cameras() {
@@ -156,13 +157,13 @@ TEST_F(Dashboards, NewDashboardIsNumberedOpenedAndEditedWithLiveRenaming) {
     // Every keystroke renames the dashboard and schedules a save.
     click("dash-name");
     QTest::keyClick(window, Qt::Key_End);
-    wait_saved();
+    save_now();
     type("x");
     EXPECT_EQ(dash(3).name, "Dashboard 4x");
     EXPECT_TRUE(tarvo->save_pending());
     type("y");
     EXPECT_EQ(dash(3).name, "Dashboard 4xy");
-    wait_saved();
+    save_now();
     EXPECT_NE(config_text().find("Dashboard 4xy"), std::string::npos);
 
     struct Case { QString typed; std::string stored; };
@@ -189,7 +190,7 @@ TEST_F(Dashboards, FavouriteButtonOfTheWall) {
     tarvo->go(Page::dashboard("d1"));
     ASSERT_TRUE(wait_shown("fav"));
     EXPECT_EQ(QQmlProperty::read(item("fav"), "tooltip").toString(), "Favoritar");
-    wait_saved();
+    save_now();
     click("fav");
     EXPECT_TRUE(dash().favorite);
     EXPECT_TRUE(tarvo->save_pending());
@@ -349,7 +350,7 @@ TEST_F(Wall, MovingATileWithTheMouse) {
     const QSizeF c = cell();
     const QPointF start = centre("mover-t1");
     QQuickItem* const t1 = item("tile-t1");
-    wait_saved();
+    save_now();
     QTest::mousePress(window, Qt::LeftButton, {}, at(start));
     ASSERT_TRUE(tarvo->drag);
     EXPECT_EQ(tarvo->drag->tile, "t1");
@@ -371,7 +372,7 @@ TEST_F(Wall, MovingATileWithTheMouse) {
     QTest::mouseRelease(window, Qt::LeftButton, {}, at(start + QPointF(c.width() * 4, 0)));
     EXPECT_FALSE(tarvo->drag);
     EXPECT_TRUE(tarvo->save_pending());
-    wait_saved();
+    save_now();
     EXPECT_NE(config_text().find("\"x\": 4"), std::string::npos);
     // The tile on screen follows.
     EXPECT_TRUE(wait_for([&] {
@@ -424,7 +425,7 @@ TEST_F(Wall, ReleaseOutsideTheGridEndsTheDragAtTheNextMoveWithoutASave) {
     QTest::mouseRelease(window, Qt::LeftButton, {}, at(outside));
     ASSERT_TRUE(tarvo->drag);
     EXPECT_EQ(rect(0), (store::Rect{1, 1, 4, 4}));
-    wait_saved();  // the last step's own save
+    save_now();  // the last step's own save
     // Back over the grid with the button up: the drag ends, nothing saved.
     QTest::mouseMove(window, at(start + QPointF(3 * c.width(), 3 * c.height())));
     EXPECT_TRUE(wait_for([&] { return !tarvo->drag; }));

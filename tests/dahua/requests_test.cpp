@@ -55,7 +55,9 @@ TEST(DahuaSnapshot, ABodyOver16MiBIsAnError) {
     ASSERT_TRUE(sim);
     for (const char* mode : {"big", "big-chunked"}) {
         sim->snapshot_mode(mode);
-        auto r = run(dahua::snapshot(device_of(*sim), 1));
+        // The chunked body is read up to the cap, 16 MiB from a Python peer:
+        // a time limit far past the usual 8 s, so that only the cap can end it.
+        auto r = run(dahua::snapshot(device_of(*sim), 1, std::chrono::minutes(2)));
         ASSERT_FALSE(r) << mode;
         EXPECT_EQ(r.error().text(), "resposta HTTP: corpo maior que 16777216 bytes") << mode;
     }

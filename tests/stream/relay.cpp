@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -197,9 +198,29 @@ bool Relay::forward_units(Pair& p) {
 }
 
 Result<void> Relay::switch_server(uint16_t port) {
+    // The new server's streams are played here, off the relay's thread: the
+    // old server's packets keep flowing while the new one makes its stream,
+    // which can take seconds on a loaded machine.
+    size_t count;
+    {
+        std::lock_guard lock(mutex_);
+        count = live_pairs_;
+    }
+    std::vector<Upstream> ready;
+    for (size_t i = 0; i < count; ++i) {
+        Upstream u;
+        auto fd = play_from(port, u.rest);
+        if (!fd) {
+            for (auto& r : ready) ::close(r.fd);
+            return fd.error();
+        }
+        u.fd = *fd;
+        ready.push_back(std::move(u));
+    }
     std::unique_lock lock(mutex_);
     switched_.reset();
     switch_to_ = port;
+    switch_streams_ = std::move(ready);
     lock.unlock();
     wake();
     lock.lock();
@@ -256,28 +277,37 @@ void Relay::run() {
             for (auto& p : pairs) end_pair(p);
         }
         uint16_t switch_to;
+        std::vector<Upstream> ready;
         {
             std::lock_guard lock(mutex_);
             switch_to = std::exchange(switch_to_, 0);
+            ready = std::exchange(switch_streams_, {});
         }
         if (switch_to != 0) {
             Result<void> done;
+            size_t next = 0;
             for (auto& p : pairs) {
                 if (p.ending) continue;
-                std::string rest;
-                auto fd = play_from(switch_to, rest);
-                if (!fd) {
-                    done = fd.error();
-                    break;
+                Upstream u;
+                if (next < ready.size()) {
+                    u = std::move(ready[next++]);
+                } else {  // accepted while switch_server played the others
+                    auto fd = play_from(switch_to, u.rest);
+                    if (!fd) {
+                        done = fd.error();
+                        break;
+                    }
+                    u.fd = *fd;
                 }
                 ::close(p.server);
-                p.server = *fd;
+                p.server = u.fd;
                 // Whole units of the old server are out; its unfinished one
                 // is cut, and the new server's stream starts afresh.
-                p.pending = std::move(rest);
+                p.pending = std::move(u.rest);
                 p.mute_client = true;
                 if (!forward_units(p)) end_pair(p);
             }
+            for (; next < ready.size(); ++next) ::close(ready[next].fd);  // their connections ended meanwhile
             std::lock_guard lock(mutex_);
             server_port_ = switch_to;
             switched_ = done;
@@ -347,6 +377,8 @@ void Relay::run() {
             }
         }
         std::erase_if(pairs, [](const Pair& p) { return p.client < 0; });
+        std::lock_guard lock(mutex_);
+        live_pairs_ = static_cast<size_t>(std::count_if(pairs.begin(), pairs.end(), [](const Pair& p) { return !p.ending; }));
     }
     for (auto& p : pairs) close_pair(p);
 }

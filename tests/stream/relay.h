@@ -45,7 +45,8 @@ public:
     // `port`: the relay plays that server's stream itself (DESCRIBE, SETUP
     // with interleaved channels 0-1, PLAY) and from then on passes its
     // packets to the client in place of the old server's; what the client
-    // sends is dropped. New connections go to `port` too. Blocks until done.
+    // sends is dropped. New connections go to `port` too. The old server's
+    // packets flow until the new stream is playing. Blocks until done.
     Result<void> switch_server(uint16_t port);
     // Ends every relayed connection with a clean close (FIN) towards the
     // client; new connections are relayed as before.
@@ -82,6 +83,13 @@ private:
     bool end_requested_ = false;
     int drop_ = 0;
     uint16_t switch_to_ = 0;
+    // A new server's stream, played and ready to replace a connection's.
+    struct Upstream {
+        int fd = -1;
+        std::string rest;  // its first bytes, read with the PLAY answer
+    };
+    std::vector<Upstream> switch_streams_;
+    size_t live_pairs_ = 0;  // relayed connections not ending, as of the last poll
     std::optional<Result<void>> switched_;
     std::condition_variable switched_cv_;
     bool stopping_ = false;
