@@ -42,6 +42,7 @@
 #include "app/tarvo.h"
 #include "discovery_flood.h"
 #include "event_loop.h"
+#include "args.h"
 #include "figures.h"
 #include "platform/log.h"
 #include "x_key.h"
@@ -65,17 +66,13 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--devices") o.devices = std::atoi(next().c_str());
-        else if (a == "--rate") o.rate = std::atoi(next().c_str());
-        else if (a == "--seconds") o.seconds = std::atof(next().c_str());
-        else if (a == "--limit") o.limit = std::atof(next().c_str());
-        else {
-            std::fprintf(stderr, "usage: dialog_flood_bench [--devices N] [--rate R] [--seconds S] [--limit S]\n");
-            std::exit(2);
-        }
+    bench::Args args(argc, argv, "usage: dialog_flood_bench [--devices N] [--rate R] [--seconds S] [--limit S]");
+    while (args.next()) {
+        if (args.is("--devices")) o.devices = args.integer();
+        else if (args.is("--rate")) o.rate = args.integer();
+        else if (args.is("--seconds")) o.seconds = args.number();
+        else if (args.is("--limit")) o.limit = args.number();
+        else args.fail();
     }
     return o;
 }

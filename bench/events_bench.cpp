@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +37,7 @@
 #include "app/shell/ui.h"
 #include "device_peer_client.h"
 #include "event_loop.h"
+#include "args.h"
 #include "figures.h"
 #include "platform/log.h"
 
@@ -55,18 +55,13 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--seconds") o.seconds = std::atof(next().c_str());
-        else if (a == "--rate") o.rate = std::atof(next().c_str());
-        else if (a == "--picture") o.picture = next();
-        else if (a == "--devices") {
-            o.devices = bench::int_list(next());
-        } else {
-            std::fprintf(stderr, "usage: events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH]\n");
-            std::exit(2);
-        }
+    bench::Args args(argc, argv, "usage: events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH]");
+    while (args.next()) {
+        if (args.is("--seconds")) o.seconds = args.number();
+        else if (args.is("--rate")) o.rate = args.number();
+        else if (args.is("--picture")) o.picture = args.value();
+        else if (args.is("--devices")) o.devices = args.ints();
+        else args.fail();
     }
     return o;
 }

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,14 +65,6 @@ inline std::string load_average() {
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
-}
-
-// The numbers of a comma-separated option value such as "4,16".
-inline std::vector<int> int_list(const std::string& text) {
-    std::vector<int> out;
-    std::stringstream ss(text);
-    for (std::string n; std::getline(ss, n, ',');) out.push_back(std::atoi(n.c_str()));
-    return out;
 }
 
 }  // namespace bench

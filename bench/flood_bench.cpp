@@ -23,13 +23,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "device_peer_client.h"
 #include "events/watcher.h"
+#include "args.h"
 #include "figures.h"
 #include "platform/log.h"
 
@@ -50,32 +50,18 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--seconds") o.seconds = std::atof(next().c_str());
-        else if (a == "--rate") o.rate = std::atof(next().c_str());
-        else if (a == "--devices") o.devices = std::atoi(next().c_str());
-        else if (a == "--answer-ms") o.answer_ms = std::atoi(next().c_str());
-        else if (a == "--snapshots") {
-            o.snapshots.clear();
-            std::stringstream list(next());
-            for (std::string mode; std::getline(list, mode, ',');) o.snapshots.push_back(mode);
-        } else {
-            std::fprintf(stderr, "usage: flood_bench [--seconds 30] [--rate 1000] [--devices 1] [--answer-ms 200] "
-                                 "[--snapshots answer,hang]\n");
-            std::exit(2);
-        }
+    bench::Args args(argc, argv,
+                     "usage: flood_bench [--seconds 30] [--rate 1000] [--devices 1] [--answer-ms 200] "
+                     "[--snapshots answer,hang]");
+    while (args.next()) {
+        if (args.is("--seconds")) o.seconds = args.number();
+        else if (args.is("--rate")) o.rate = args.number();
+        else if (args.is("--devices")) o.devices = args.integer();
+        else if (args.is("--answer-ms")) o.answer_ms = args.integer();
+        else if (args.is("--snapshots")) o.snapshots = args.texts();
+        else args.fail();
     }
     return o;
-}
-
-long open_descriptors() {
-    long n = 0;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator("/proc/self/fd", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        ++n;
-    return n;
 }
 
 long files_in(const fs::path& folder) {
@@ -84,6 +70,8 @@ long files_in(const fs::path& folder) {
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
     return n;
 }
+
+long open_descriptors() { return files_in("/proc/self/fd"); }
 
 // Samples the open descriptors every few milliseconds and keeps the peak.
 class DescriptorPeak {

@@ -27,6 +27,7 @@
 #include "app/tarvo.h"
 #include "app/shell/ui.h"
 #include "events/event.h"
+#include "args.h"
 #include "figures.h"
 #include "platform/log.h"
 #include "store/data_dir.h"
@@ -41,16 +42,11 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--runs") o.runs = std::max(1, std::atoi(next().c_str()));
-        else if (a == "--log-mb") {
-            o.log_mb = bench::int_list(next());
-        } else {
-            std::fprintf(stderr, "usage: startup_bench [--log-mb 0,100] [--runs N]\n");
-            std::exit(2);
-        }
+    bench::Args args(argc, argv, "usage: startup_bench [--log-mb 0,100] [--runs N]");
+    while (args.next()) {
+        if (args.is("--runs")) o.runs = std::max(1, args.integer());
+        else if (args.is("--log-mb")) o.log_mb = args.ints();
+        else args.fail();
     }
     return o;
 }

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,7 @@
 
 #include "app/placement/placement.h"
 #include "event_loop.h"
+#include "args.h"
 #include "figures.h"
 #include "served.h"
 #include "app/tarvo.h"
@@ -55,19 +55,14 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--seconds") o.seconds = std::atof(next().c_str());
-        else if (a == "--warmup") o.warmup = std::atof(next().c_str());
-        else if (a == "--no-wall") o.wall = false;
-        else if (a == "--opens") o.opens = std::atoi(next().c_str());
-        else if (a == "--counts") {
-            o.counts = bench::int_list(next());
-        } else {
-            std::fprintf(stderr, "usage: ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall] [--opens K]\n");
-            std::exit(2);
-        }
+    bench::Args args(argc, argv, "usage: ui_bench [--seconds S] [--warmup S] [--counts 4,16] [--no-wall] [--opens K]");
+    while (args.next()) {
+        if (args.is("--seconds")) o.seconds = args.number();
+        else if (args.is("--warmup")) o.warmup = args.number();
+        else if (args.is("--no-wall")) o.wall = false;
+        else if (args.is("--opens")) o.opens = args.integer();
+        else if (args.is("--counts")) o.counts = args.ints();
+        else args.fail();
     }
     return o;
 }

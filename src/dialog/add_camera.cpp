@@ -95,7 +95,7 @@ void AddCamera::select(const QString& ip_text) {
 
 void AddCamera::fill_from_ticked() {
     if (selected_.size() != 1) return;
-    const Row* row = find_row(rows(), selected_.front());
+    const Row* row = rows_.find(selected_.front());
     if (!row) return;
     set(*host_, text_of(row->found.ip));
     set(*http_port_, QString::number(row->found.http_port));
