@@ -6,6 +6,18 @@
 
 namespace dialog {
 
+namespace {
+
+std::string unescaped_in_password(char c) {
+    switch (c) {
+    case '/': return "URL RTSP inválida: uma \"/\" na senha se escreve %2F";
+    case '?': return "URL RTSP inválida: um \"?\" na senha se escreve %3F";
+    default: return "URL RTSP inválida: um \"#\" na senha se escreve %23";
+    }
+}
+
+}  // namespace
+
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
 std::uint16_t rtsp_port_of(const QString& text) { return read_u16(trimmed(text)).value_or(554); }
@@ -28,6 +40,9 @@ tarvo::Result<FormCamera> read_form(const FormTexts& form, const std::optional<s
     out.password = form.password.toStdString();
 
     if (std::string url = trimmed(form.custom_url); !url.empty()) {
+        // Stored as typed, such a URL would keep the password's rest in the
+        // configuration and show its start as host and port.
+        if (auto cut = tarvo::rtsp::password_cut_by(url)) return tarvo::Error(unescaped_in_password(*cut));
         auto split = tarvo::rtsp::split_userinfo(url);
         if (split.userinfo) {
             if (!split.userinfo->user.empty()) cam.user = split.userinfo->user;

@@ -47,7 +47,10 @@ std::uint16_t http_port_of(const QString& text);
 // user, the trimmed custom URL when not empty, and the password exactly as
 // typed. A custom URL that carries user-info gives it up: its user and
 // password, where not empty, replace the form's, and the URL is kept without
-// them, so no password is ever written into the configuration.
+// them, so no password is ever written into the configuration. A custom URL
+// that shows a password typed with an unescaped "/", "?" or "#"
+// (rtsp::password_cut_by) is refused with a text telling how to write it,
+// e.g. "URL RTSP inválida: uma "/" na senha se escreve %2F".
 tarvo::Result<FormCamera> read_form(const FormTexts& form, const std::optional<std::string>& id);
 
 }  // namespace dialog

@@ -24,6 +24,11 @@ std::string first_chars(std::string text, std::size_t n) {
     return text;
 }
 
+bool scheme_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
+
 }  // namespace
 
 std::string without_userinfo(std::string_view text) {
@@ -34,6 +39,18 @@ std::string without_userinfo(std::string_view text) {
         if (!authority) break;
         const std::size_t start = from + authority->begin;
         const std::size_t end = std::min(from + authority->end, text.find('\n', start));
+        // The URL goes on past its authority up to a blank or the line end.
+        const std::size_t url_end = std::min(text.find_first_of(" \t\n", end), text.size());
+        if (text.substr(end, url_end - end).find('@') != std::string_view::npos) {
+            // What reads as host and port may be the user and the start of a
+            // password typed with an unescaped "/", "?" or "#".
+            std::size_t scheme = start - 3;
+            while (scheme > from && scheme_char(text[scheme - 1])) --scheme;
+            out.append(text.substr(from, scheme - from));
+            out += tarvo::rtsp::kUnreadableUrl;
+            from = url_end;
+            continue;
+        }
         const std::size_t at = text.substr(start, end - start).rfind('@');
         out.append(text.substr(from, start - from));
         from = at != std::string_view::npos ? start + at + 1 : start;

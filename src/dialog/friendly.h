@@ -20,7 +20,9 @@ std::string friendly(std::string_view message);
 // The text with the user-info of every URL in it removed: within each URL's
 // authority (from "://" to the first "/", "?", "#" or line end), everything
 // up to its last "@", so a password holding "@", ":" or blanks never shows.
-// Text after the authority is left as it is.
+// A URL that holds an "@" after its authority, up to the next blank or line
+// end, is shown as "<URL ilegível>" whole: it may be a password typed with
+// an unescaped "/", "?" or "#". Other text is left as it is.
 std::string without_userinfo(std::string_view text);
 
 }  // namespace dialog

@@ -77,6 +77,31 @@ TEST(ReadForm, CustomUrl) {
     }
 }
 
+// A password typed into the URL with an unescaped "/", "?" or "#" would be
+// stored in the configuration, its start read as host and port: such a URL
+// is refused with the way to write it.
+TEST(ReadForm, ACustomUrlShowingAPasswordIsRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"rtsp://admin:12/s3cret@10.0.0.1/live", "URL RTSP inválida: uma \"/\" na senha se escreve %2F"},
+        {" rtsp://admin:12/s3cret@cam.local ", "URL RTSP inválida: uma \"/\" na senha se escreve %2F"},
+        {"rtsp://admin:12?s3cret@10.0.0.1/live", "URL RTSP inválida: um \"?\" na senha se escreve %3F"},
+        {"rtsp://admin:12#s3cret@10.0.0.1/live", "URL RTSP inválida: um \"#\" na senha se escreve %23"},
+    };
+    for (const auto& [url, want] : cases) {
+        FormTexts t = form("10.0.0.5");
+        t.custom_url = url;
+        const auto read = dialog::read_form(t, std::nullopt);
+        ASSERT_FALSE(read) << url;
+        EXPECT_EQ(read.error().text(), want) << url;
+    }
+    // An "@" in the path that no host follows is path.
+    FormTexts t = form("10.0.0.5");
+    t.custom_url = "rtsp://h/live@x";
+    const auto read = dialog::read_form(t, std::nullopt);
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(read->camera.custom_url, "rtsp://h/live@x");
+}
+
 TEST(ReadForm, HostIsRequiredAndIdsAreFresh) {
     for (const char* blank : {"", "   ", "\t\n"}) {
         auto read = dialog::read_form(form(blank), std::nullopt);

@@ -31,9 +31,14 @@ TEST(Friendly, NeverShowsTheUserInfoOfAUrl) {
         {"falhou rtsp://u:a b@c@h/x e rtsp://v:w@k/y", "falhou rtsp://h/x e rtsp://k/y"},
         {"rtsp://u:p@[fe80::1]:554/x recusou", "rtsp://[fe80::1]:554/x recusou"},
         {"rtsp://h/x sem credenciais", "rtsp://h/x sem credenciais"},
-        // Only the authority holds user-info: text after it stays.
-        {"rtsp://10.0.0.9:554/live@main recusou", "rtsp://10.0.0.9:554/live@main recusou"},
-        {"rtsp://10.0.0.9/cam?token=a@b recusou", "rtsp://10.0.0.9/cam?token=a@b recusou"},
+        // Only the authority holds user-info, but a URL holding an "@" after
+        // it may be a password typed with an unescaped "/", "?" or "#": it is
+        // not shown. Text after the URL's first blank stays.
+        {"URL inválida: rtsp://admin:12/s3cret@10.0.0.1/live", "URL inválida: <URL ilegível>"},
+        {"falhou rtsp://admin:12?s3cret@10.0.0.1/live agora", "falhou <URL ilegível> agora"},
+        {"rtsp://u:p@h/x#y@z e rtsp://k/y", "<URL ilegível> e rtsp://k/y"},
+        {"rtsp://10.0.0.9:554/live@main recusou", "<URL ilegível> recusou"},
+        {"rtsp://10.0.0.9/cam?token=a@b\trecusou", "<URL ilegível>\trecusou"},
         {"rtsp://h/x falhou; avise admin@empresa", "rtsp://h/x falhou; avise admin@empresa"},
     };
     for (const auto& [message, want] : cases) EXPECT_EQ(dialog::friendly(message), want) << message;

@@ -1,5 +1,6 @@
-// The dialog's operations where they need no network: a form error stops
-// the test, the save and the import before anything starts, a single save
+// The dialog's operations where they need no network: a form error (no
+// host, a password showing in the custom URL) stops the test, the save and
+// the import before anything starts, a single save
 // reports the form's camera at once, and a network job that ends without a
 // result is logged and shown as a failure.
 #include "dialog/add_camera.h"
@@ -48,6 +49,42 @@ TEST(DialogOperations, AFormWithoutHostStartsNothing) {
         EXPECT_FALSE(d.busy()) << c.what;
         EXPECT_EQ(events.count(), 0) << c.what;
     }
+}
+
+// Test, save and import all read the form: a custom URL holding a password
+// typed with an unescaped "/" is refused by each before anything starts, so
+// no part of the password reaches the status line, a log or the
+// configuration.
+TEST(DialogOperations, ACustomUrlShowingAPasswordStartsNothing) {
+    tarvo::log::init("tarvo=debug", "never");
+    LogCapture stream_log(tarvo::log::stream());
+    LogCapture dialog_log(*tarvo::log::logger("tarvo::dialog"));
+    struct Case {
+        const char* what;
+        void (AddCamera::*op)();
+    };
+    for (Case c : {Case{"test", &AddCamera::test}, Case{"save", &AddCamera::save},
+                   Case{"import", &AddCamera::import_channels}}) {
+        AddCamera d(std::nullopt, std::nullopt, {});
+        AddCamera::set(*d.host(), "10.0.0.1");
+        AddCamera::set(*d.custom_url(), "rtsp://admin:12/s3cret@10.0.0.1/live");
+        QSignalSpy events(&d, &AddCamera::dialog_event);
+        (d.*c.op)();
+        EXPECT_EQ(d.status(), (Status{false, "URL RTSP inválida: uma \"/\" na senha se escreve %2F"})) << c.what;
+        EXPECT_FALSE(d.busy()) << c.what;
+        EXPECT_EQ(events.count(), 0) << c.what;
+    }
+    EXPECT_EQ(stream_log.text() + dialog_log.text(), "");
+
+    AddCamera d(std::nullopt, std::nullopt, {});
+    AddCamera::set(*d.host(), "10.0.0.1");
+    AddCamera::set(*d.custom_url(), "rtsp://h/live@x");
+    QSignalSpy events(&d, &AddCamera::dialog_event);
+    d.save();
+    ASSERT_EQ(events.count(), 1);
+    const auto e = events[0].at(0).value<DialogEvent>();
+    ASSERT_EQ(e.cameras.size(), 1u);
+    EXPECT_EQ(e.cameras[0].first.custom_url, "rtsp://h/live@x");
 }
 
 TEST(DialogOperations, ASingleSaveReportsTheFormAtOnce) {

@@ -469,15 +469,16 @@ TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
         {"rtsp://" + host + "/cam/realmonitor?channel=2&subtype=1",
          "rtsp://" + host + "/cam/realmonitor (channel=2, subtype=1)"},
         {"rtsp://" + host + "/live", "rtsp://" + host + "/live"},
-        // an "@" in the query is no user-info
-        {"rtsp://" + host + "/live?token=a@b", "rtsp://" + host + "/live"},
+        {"rtsp://" + host + "/live?token=a@b", "<URL ilegível>"},
         // only short numbers are taken from the query
         {"rtsp://" + host + "/live?channel=s3cret&subtype=1", "rtsp://" + host + "/live (subtype=1)"},
         // user-info typed into a custom URL
         {"rtsp://admin:s3cret@" + host + "/cam/realmonitor?channel=2",
          "rtsp://" + host + "/cam/realmonitor (channel=2)"},
-        // only the authority holds user-info; a path holding an "@" is not shown
-        {"rtsp://admin:s3cret@" + host + "/a@b?channel=1", "rtsp://" + host + "/… (channel=1)"},
+        // an "@" after the authority may end a password typed with an
+        // unescaped "/": host and port would be the user and its start
+        {"rtsp://admin:s3cret@" + host + "/a@b?channel=1", "<URL ilegível>"},
+        {"rtsp://admin:12/s3cret@" + host + "/live?channel=1", "<URL ilegível>"},
         // "?" in the password: no longer a URL
         {"rtsp://admin:s3?cret@" + host + "/a", "<URL ilegível>"},
     };

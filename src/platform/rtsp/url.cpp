@@ -82,16 +82,63 @@ std::string redact_url(std::string_view url) {
     const auto authority = authority_of(url);
     if (!authority || url.substr(authority->begin, authority->end - authority->begin) != parsed->encoded_authority())
         return kUnreadableUrl;
+    // An "@" after the authority is path, query or fragment, but it is also
+    // what a password typed with an unescaped "/", "?" or "#" leaves behind
+    // ("rtsp://admin:12/34@host/live"): what parsed as host and port is then
+    // the user and the start of the password.
+    if (url.find('@', authority->end) != std::string_view::npos) return kUnreadableUrl;
     boost::urls::url u = *parsed;
     u.remove_userinfo();
     std::string out(u.buffer());
     out.resize(std::min(out.size(), out.find('?')));
-    // An "@" in the path is path, but it is also what a password typed with
-    // an unescaped "/" leaves behind ("rtsp://admin:12/34@host/live"): such a
-    // path is not shown.
-    const size_t path = out.find('/', out.find("://") + 3);
-    if (path != std::string::npos && out.find('@', path) != std::string::npos) out.replace(path, std::string::npos, "/…");
     return out;
+}
+
+namespace {
+
+bool all_digits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '%';
+}
+
+// Whether the text after an "@", up to `end` (the first "/", "?" or "#", or
+// the end of the URL), reads as the host[:port] of a URL: an IPv6 address
+// in brackets, a name or IPv4 address with a port or a dot, or a bare name
+// when a path follows.
+bool reads_as_host(std::string_view text, bool path_follows) {
+    std::string_view host = text;
+    bool port = false;
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) return false;
+        const std::string_view rest = text.substr(close + 1);
+        return rest.empty() || (rest.front() == ':' && all_digits(rest.substr(1)));
+    }
+    if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+        if (!all_digits(text.substr(colon + 1))) return false;
+        host = text.substr(0, colon);
+        port = true;
+    }
+    if (host.empty() || !std::all_of(host.begin(), host.end(), name_char)) return false;
+    return port || host.find('.') != std::string_view::npos || path_follows;
+}
+
+}  // namespace
+
+std::optional<char> password_cut_by(std::string_view url) {
+    const auto authority = authority_of(url);
+    if (!authority || authority->end == url.size()) return std::nullopt;
+    for (std::size_t at = url.find('@', authority->end); at != std::string_view::npos; at = url.find('@', at + 1)) {
+        const std::size_t end = std::min(url.find_first_of("/?#@", at + 1), url.size());
+        if (end < url.size() && url[end] == '@') continue;
+        if (reads_as_host(url.substr(at + 1, end - at - 1), end < url.size() && url[end] == '/'))
+            return url[authority->end];
+    }
+    return std::nullopt;
 }
 
 std::string resolve_control(std::string_view base, std::string_view control) {

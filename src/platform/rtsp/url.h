@@ -47,10 +47,19 @@ SplitUrl split_userinfo(std::string_view url);
 inline constexpr const char* kUnreadableUrl = "<URL ilegível>";
 
 // The URL for logs: the parsed URL without the user-info of its authority,
-// cut at the first "?" (no query); a path holding an "@" is shown as "/…".
-// A text that does not parse as a URL with an authority (a port that is no
-// number included) gives kUnreadableUrl: it may hide credentials.
+// cut at the first "?" (no query). A text that does not parse as a URL with
+// an authority (a port that is no number included), or that holds an "@"
+// after its authority, gives kUnreadableUrl: it may hide credentials
+// ("rtsp://admin:12/34@host/live" parses as host "admin", port 12).
 std::string redact_url(std::string_view url);
+
+// The character of a password typed unescaped into a URL, as the URL shows
+// it: the "/", "?" or "#" that ends the authority, when an "@" after it is
+// followed by what reads as a host[:port] (an IPv6 address in brackets, a
+// name or IPv4 address with a dot or a port, or a bare name before a "/"),
+// then "/", "?", "#" or the end. "rtsp://admin:12/34@10.0.0.1/live" gives
+// '/'; "rtsp://h/live@main" gives none.
+std::optional<char> password_cut_by(std::string_view url);
 
 // A media control URL resolved against the base: "*" or empty gives the
 // base, an absolute URL stays as it is, a relative one is appended to the

@@ -34,15 +34,17 @@ TEST(Url, RedactedForLogs) {
         {"rtsp://admin:secret@10.0.0.1:554/cam/realmonitor?channel=1&subtype=0", "rtsp://10.0.0.1:554/cam/realmonitor"},
         {"rtsp://10.0.0.1/live", "rtsp://10.0.0.1/live"},
         {"rtsp://u@h?x=1", "rtsp://h"},
-        {"rtsp://10.0.0.5:554/live?token=a@b", "rtsp://10.0.0.5:554/live"},  // "@" only in the query
-        // User-info stands only in the authority: an "@" in the path is path,
-        // but a path holding one is not shown (it may be the rest of a
-        // password typed with an unescaped "/").
-        {"rtsp://10.0.0.9:554/live@main", "rtsp://10.0.0.9:554/…"},
-        {"rtsp://u:p@h/x@y", "rtsp://h/…"},
-        {"rtsp://admin:12/s3cret@10.0.0.1/live", "rtsp://admin:12/…"},
         {"rtsp://u:p@[fe80::1]:8554/live", "rtsp://[fe80::1]:8554/live"},
         {"rtsp://a:p@ss@h/live", kUnreadableUrl},  // no valid authority: an "@" unescaped in the password
+        // An "@" after the authority may end a password typed with an
+        // unescaped "/", "?" or "#": host and port would be the user and the
+        // password's start.
+        {"rtsp://admin:12/cret@10.0.0.1/live", kUnreadableUrl},
+        {"rtsp://admin:12?cret@10.0.0.1/live", kUnreadableUrl},
+        {"rtsp://admin:12#cret@10.0.0.1/live", kUnreadableUrl},
+        {"rtsp://10.0.0.9:554/live@main", kUnreadableUrl},
+        {"rtsp://u:p@h/x@y", kUnreadableUrl},
+        {"rtsp://10.0.0.5:554/live?token=a@b", kUnreadableUrl},
         // Texts that are no URL: never shown.
         {"rtsp://admin:se/cret@10.0.0.1/live", kUnreadableUrl},  // a port of letters
         {"rtsp://admin:se?cret@10.0.0.1/live", kUnreadableUrl},
@@ -86,6 +88,34 @@ TEST(Url, UserInfoSplitOff) {
         EXPECT_EQ(s.userinfo->user, c.user) << c.url;
         EXPECT_EQ(s.userinfo->password, c.password) << c.url;
     }
+}
+
+TEST(Url, APasswordTypedWithAnUnescapedSeparatorIsTold) {
+    const std::pair<const char*, std::optional<char>> cases[] = {
+        {"rtsp://admin:12/s3cret@10.0.0.1/live", '/'},
+        {"rtsp://admin:12/s3cret@10.0.0.1", '/'},
+        {"rtsp://admin:12/s3cret@10.0.0.1:8554/live", '/'},
+        {"rtsp://admin:12/s3cret@camera/live", '/'},  // a bare name before a path
+        {"rtsp://admin:12/s3cret@cam.local:554", '/'},
+        {"rtsp://admin:12/s3cret@[fe80::1]:554/live", '/'},
+        {"rtsp://admin:a/b@c@10.0.0.1/live", '/'},  // the last "@" ends the password
+        {"rtsp://admin:12?s3cret@10.0.0.1/live", '?'},
+        {"rtsp://admin:12#s3cret@10.0.0.1/live", '#'},
+        // An "@" in a path, query or fragment that no host follows.
+        {"rtsp://h/live@x", std::nullopt},
+        {"rtsp://10.0.0.9:554/live@main", std::nullopt},
+        {"rtsp://10.0.0.9/cam?token=a@b", std::nullopt},
+        {"rtsp://h/live@x?y=1", std::nullopt},
+        {"rtsp://h/a@/b", std::nullopt},
+        {"rtsp://h/a@b c/x", std::nullopt},
+        {"rtsp://h/a@[fe80::1", std::nullopt},
+        // User-info in the authority, escaped separators, no "@" at all.
+        {"rtsp://admin:12%2Fs3cret@10.0.0.1/live", std::nullopt},
+        {"rtsp://admin:s3cret@10.0.0.1/live", std::nullopt},
+        {"rtsp://10.0.0.1/live", std::nullopt},
+        {"10.0.0.1/live@10.0.0.2/x", std::nullopt},  // no scheme: nothing to tell
+    };
+    for (const auto& [url, want] : cases) EXPECT_EQ(password_cut_by(url), want) << url;
 }
 
 TEST(Url, ControlResolution) {

@@ -116,11 +116,14 @@ TEST(RtspFuzz, SdpAndParameterSets) {
 TEST(RtspFuzz, UrlsAndChallenges) {
     Mutator m(3);
     const std::string url = "rtsp://admin:pw@192.168.0.10:554/cam/realmonitor?channel=1&subtype=0";
+    const std::string spilled = "rtsp://admin:12/pw@[fe80::1]:554/live@x?a=b@c.d#e";
     const std::string challenge = R"(Digest realm="r", nonce="abc", qop="auth,auth-int", opaque="o", algorithm=MD5)";
     for (int iter = 0; iter < 5000; ++iter) {
         auto u = text_of(m.mutate(bytes_of(url)));
         (void)parse_target(u);
         redact_url(u);
+        (void)password_cut_by(u);
+        (void)password_cut_by(text_of(m.mutate(bytes_of(spilled))));
         resolve_control(u, text_of(m.mutate(bytes_of("trackID=1"))));
         auto c = auth::parse_challenge(text_of(m.mutate(bytes_of(challenge))));
         if (c) auth::Authenticator(*c, {"u", "p"}).authorization("DESCRIBE", u);
