@@ -9,6 +9,8 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "platform/log_text.h"
+
 namespace tarvo::log {
 namespace {
 
@@ -50,6 +52,25 @@ bool covers(std::string_view prefix, std::string_view target) {
     if (target.substr(0, prefix.size()) != prefix) return false;
     return target.size() == prefix.size() || target.substr(prefix.size(), 2) == "::";
 }
+
+// A logger whose messages reach its sinks with their control characters
+// escaped (log_text.h), whatever sinks it is given: a device's text can
+// neither steer the terminal nor start a line of its own. The sink's
+// pattern, level colours and line end stay as they are.
+class EscapingLogger final : public spdlog::logger {
+public:
+    using spdlog::logger::logger;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        const std::string_view payload(msg.payload.data(), msg.payload.size());
+        if (!needs_escaping(payload)) return spdlog::logger::sink_it_(msg);
+        const std::string escaped = escape_controls(payload);
+        spdlog::details::log_msg safe(msg);
+        safe.payload = spdlog::string_view_t(escaped.data(), escaped.size());
+        spdlog::logger::sink_it_(safe);
+    }
+};
 
 struct State {
     std::mutex mutex;
@@ -125,7 +146,7 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
     std::lock_guard lock(s.mutex);
     for (auto& l : s.loggers)
         if (l->name() == target) return l;
-    auto l = std::make_shared<spdlog::logger>(std::string(target));
+    auto l = std::make_shared<EscapingLogger>(std::string(target));
     set_up(s, *l);
     s.loggers.push_back(l);
     return l;

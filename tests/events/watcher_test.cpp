@@ -131,6 +131,26 @@ TEST_F(Watcher, AtMostFourSnapshotsAreInFlightAndEventsBeyondThemGoOnWithoutOne)
     EXPECT_EQ(snapshots(), events::kMaxSnapshots + 1);
 }
 
+// An event code is the device's text: the record keeps it as sent (the
+// window draws it as text), and the event log holds it escaped within its
+// one line, whatever control characters it carries. A line feed ends the
+// device's line (and a ";" its code): what follows it is a line of its
+// own, here no event.
+TEST_F(Watcher, AnEventCodeWithControlCharactersStaysWithinItsLogLine) {
+    using namespace std::string_literals;
+    watch({{1, "camA"}});
+    const std::string code = "Vid\x1b[2J\x1b[31m\x07" "eo\r2026-12-17T23:00:00.000Z error tarvo::store: x\0!"s;
+    sim->event("Code=" + code + ";action=Start;index=0\n2026-12-17T23:00:00.000Z error tarvo::store: forjada");
+    auto e = next();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, code);
+    const std::string log_file = read_file(home.data() / "events.jsonl");
+    EXPECT_EQ(log_file, "{\"id\":\"" + e->id + "\",\"ts\":" + std::to_string(e->ts) +
+                            ",\"camera_id\":\"camA\",\"code\":\"Vid\\u001b[2J\\u001b[31m\\u0007eo\\r"
+                            "2026-12-17T23:00:00.000Z error tarvo::store: x\\u0000!\",\"thumb\":true}\n");
+    EXPECT_TRUE(log.lines().empty()) << log.text();
+}
+
 TEST_F(Watcher, ARepeatWithinTheWindowIsSkippedAndAcceptedAfterIt) {
     watch({{1, "camA"}});
     sim->event("Code=VideoMotion;action=Start;index=0");

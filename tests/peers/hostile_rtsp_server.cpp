@@ -269,7 +269,7 @@ void HostileRtspServer::serve(int fd) {
                 if (!c.reply(*r, "302 Moved Temporarily", {"Location: " + location}, {})) return;
                 continue;
             }
-            if (!c.reply(*r, "200 OK", {"Content-Type: application/sdp"}, s.sdp, s.describe)) return;
+            if (!c.reply(*r, s.describe_status, {"Content-Type: application/sdp"}, s.sdp, s.describe)) return;
         } else if (method == "SETUP") {
             if (!c.reply(*r, "200 OK", {"Session: H1;timeout=60", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1"}, {},
                          s.setup)) {

@@ -37,6 +37,9 @@ public:
     struct Script {
         std::string sdp;          // the description DESCRIBE gets
         Answer describe = Answer::normal;
+        // The status code and reason phrase of the DESCRIBE answer, sent
+        // byte for byte after "RTSP/1.0 ".
+        std::string describe_status = "200 OK";
         Answer setup = Answer::normal;
         Answer play = Answer::normal;
         // When set, a DESCRIBE of any other URL is answered "302 Moved

@@ -500,6 +500,32 @@ TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
     }
 }
 
+// A server's reason phrase reaches the warn line as data: its control
+// characters are written out, so it can neither colour nor retitle the
+// terminal, nor return to the line start and write a line of its own. A
+// line feed ends the status line on the wire: what follows it is a header.
+// The status text keeps the phrase as it came: the window draws it as text.
+TEST(Session, AReasonPhraseCannotForgeALogLine) {
+    using namespace std::string_literals;
+    tarvo::log::init("tarvo=debug", "never");
+    testing_support::LogCapture log(tarvo::log::stream(), "%l %v");
+    const std::string forged = "2026-12-17T23:00:00.000Z error tarvo::store: falha ao salvar config.json";
+    auto server = hostile([&](HostileRtspServer::Script& s) {
+        s.describe_status = "404 Not \x1b[31mFound\x1b]0;pwned\x07\0!\r"s + forged + "\nX-Forged: error tarvo::store: x";
+    });
+    ASSERT_TRUE(server);
+    Running session({server->url(), "", ""}, fast(5s, 5s));
+    ASSERT_TRUE(status_is(session.slot, Status::Kind::Failed, 10s));
+    EXPECT_EQ(session.slot->status().text(),
+              "RTSP DESCRIBE: 404 Not \x1b[31mFound\x1b]0;pwned\x07\0!\r"s + forged);
+    ASSERT_TRUE(eventually([&] { return !log.lines().empty(); }, 30s));
+    const std::string line = log.lines().front();
+    EXPECT_EQ(line, "warning rtsp://127.0.0.1:" + std::to_string(server->port()) +
+                        "/cam/realmonitor (channel=1, subtype=0): RTSP DESCRIBE: 404 Not \\x1b[31mFound\\x1b]0;pwned"
+                        "\\x07\\x00!\\r" + forged);
+    EXPECT_EQ(line.find_first_of("\x1b\x07\r\n"s + '\0'), std::string::npos);
+}
+
 }  // namespace
 
 namespace {
