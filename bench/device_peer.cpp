@@ -2,7 +2,9 @@
 // 127.0.0.1, a port each, without authentication, all served by one thread
 // so cheaply that the program, not the peer, is what the benchmark measures.
 //   /cgi-bin/snapshot.cgi...      one JPEG (a test pattern, 320x180 or
-//                                 --picture WxH) made once at start
+//                                 --picture WxH) made once at start, padded
+//                                 with zero bytes to --snapshot-bytes N when
+//                                 that is larger, as a camera's big picture
 //   /cgi-bin/eventManager.cgi...  a chunked multipart event stream: a
 //                                 heartbeat part every 5 s, timed events and
 //                                 EVENT parts
@@ -31,7 +33,7 @@
 //   CLEAR         STATS counts from here
 // Exits when its standard input closes.
 //
-//   device_peer --devices N [--picture WxH]
+//   device_peer --devices N [--picture WxH] [--snapshot-bytes N]
 #include <time.h>
 
 #include <algorithm>
@@ -105,8 +107,10 @@ struct Stream {
 
 class Peer {
 public:
-    Peer(asio::io_context& io, int devices, const std::string& picture)
-        : io_(io), devices_(devices), jpeg_(make_jpeg(picture)) {}
+    Peer(asio::io_context& io, int devices, const std::string& picture, std::size_t snapshot_bytes)
+        : io_(io), devices_(devices), jpeg_(make_jpeg(picture)) {
+        if (!jpeg_.empty() && jpeg_.size() < snapshot_bytes) jpeg_.resize(snapshot_bytes, '\0');
+    }
 
     bool listen() {
         if (jpeg_.empty()) {
@@ -292,14 +296,16 @@ private:
 int main(int argc, char** argv) {
     int devices = 1;
     std::string picture = "320x180";
+    std::size_t snapshot_bytes = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         if (name == "--devices") devices = std::atoi(argv[i + 1]);
+        else if (name == "--snapshot-bytes") snapshot_bytes = std::strtoull(argv[i + 1], nullptr, 10);
         else if (name == "--picture" && std::string(argv[i + 1]).find_first_not_of("0123456789x") == std::string::npos)
             picture = argv[i + 1];
     }
     asio::io_context io;
-    Peer peer(io, devices, picture);
+    Peer peer(io, devices, picture, snapshot_bytes);
     if (devices < 1 || !peer.listen()) return 1;
     auto work = asio::make_work_guard(io);
     std::thread commands([&] {

@@ -39,11 +39,14 @@ public:
         long held_peak = 0;  // snapshot requests held unanswered at once, at most
     };
 
-    // `devices` on ports of their own; snapshots of `picture` ("WxH") pixels.
-    static std::unique_ptr<DevicePeer> start(int devices, const std::string& picture) {
+    // `devices` on ports of their own; snapshots of `picture` ("WxH") pixels,
+    // padded to `snapshot_bytes` when that is larger.
+    static std::unique_ptr<DevicePeer> start(int devices, const std::string& picture, std::size_t snapshot_bytes = 0) {
         std::unique_ptr<DevicePeer> peer(new DevicePeer);
         auto process = tarvo::testing::PeerProcess::start(
-            {TARVO_DEVICE_PEER, "--devices", std::to_string(devices), "--picture", picture}, {},
+            {TARVO_DEVICE_PEER, "--devices", std::to_string(devices), "--picture", picture, "--snapshot-bytes",
+             std::to_string(snapshot_bytes)},
+            {},
             [raw = peer.get()](const std::string& line) { raw->on_line(line); },
             [raw = peer.get()] {
                 std::lock_guard lock(raw->mutex_);

@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -27,14 +29,11 @@ namespace decoder {
 namespace {
 
 constexpr const char* kUnsupported = "codec não suportado (só H.264/H.265)";
-constexpr const char* kFormatFailed = "CMVideoFormatDescription falhou";
-constexpr const char* kCreateFailed = "VTDecompressionSessionCreate falhou";
-constexpr const char* kPacketFailed = "CMBlockBuffer falhou";
-constexpr const char* kCopyFailed = "CMBlockBufferReplaceDataBytes falhou";
-constexpr const char* kDecodeFailed = "VTDecompressionSessionDecodeFrame falhou";
 
-tarvo::Error av_error(const char* what, int code) {
-    return tarvo::Error(av_error_text(code)).context(what);
+// "<step> falhou: <FFmpeg's text for the code>", the step being the FFmpeg
+// call (or the step before it) that failed, so that it can be looked up.
+tarvo::Error av_error(std::string_view step, int code) {
+    return tarvo::Error(av_error_text(code)).context(std::string(step) + " falhou");
 }
 
 // libavcodec reports every damaged picture on stderr; the application logs
@@ -85,12 +84,12 @@ using ContextPtr = std::unique_ptr<AVCodecContext, ContextDeleter>;
 // Opens a low-delay decoder: no frame threading (it holds pictures back by
 // one frame per thread), `threads` slice threads in software, one packet in
 // gives one picture out.
-int open_context(const AVCodec* codec, const std::vector<std::uint8_t>& extradata, AVBufferRef* device,
-                 int threads, ContextPtr& out) {
+tarvo::Result<ContextPtr> open_context(const AVCodec* codec, const std::vector<std::uint8_t>& extradata,
+                                       AVBufferRef* device, int threads) {
     ContextPtr ctx(avcodec_alloc_context3(codec));
-    if (!ctx) return AVERROR(ENOMEM);
+    if (!ctx) return av_error("avcodec_alloc_context3", AVERROR(ENOMEM));
     ctx->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (ctx->extradata == nullptr) return AVERROR(ENOMEM);
+    if (ctx->extradata == nullptr) return av_error("av_mallocz", AVERROR(ENOMEM));
     std::memcpy(ctx->extradata, extradata.data(), extradata.size());
     ctx->extradata_size = static_cast<int>(extradata.size());
     ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
@@ -101,13 +100,11 @@ int open_context(const AVCodec* codec, const std::vector<std::uint8_t>& extradat
     ctx->thread_count = threads;
     if (device != nullptr) {
         ctx->hw_device_ctx = av_buffer_ref(device);
-        if (ctx->hw_device_ctx == nullptr) return AVERROR(ENOMEM);
+        if (ctx->hw_device_ctx == nullptr) return av_error("av_buffer_ref", AVERROR(ENOMEM));
         ctx->get_format = pick_format;
     }
-    int rc = avcodec_open2(ctx.get(), codec, nullptr);
-    if (rc < 0) return rc;
-    out = std::move(ctx);
-    return 0;
+    if (int rc = avcodec_open2(ctx.get(), codec, nullptr); rc < 0) return av_error("avcodec_open2", rc);
+    return ctx;
 }
 
 struct PacketDeleter {
@@ -157,30 +154,30 @@ struct Decoder::Impl {
     void decode(const AVPacket* packet) {
         int rc = avcodec_send_packet(ctx.get(), packet);
         if (rc < 0 && rc != AVERROR_EOF) {
-            fault(rc);
+            fault("avcodec_send_packet", rc);
             if (packet != nullptr) return;
         }
         for (;;) {
             AVFrame* picture = av_frame_alloc();
             if (picture == nullptr) {
-                fault(AVERROR(ENOMEM));
+                fault("av_frame_alloc", AVERROR(ENOMEM));
                 return;
             }
             rc = avcodec_receive_frame(ctx.get(), picture);
             if (rc < 0) {
                 av_frame_free(&picture);
-                if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF) fault(rc);
+                if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF) fault("avcodec_receive_frame", rc);
                 return;
             }
-            if (auto stored = output.on_frame(picture); !stored) fail(stored.error().context(kDecodeFailed));
+            if (auto stored = output.on_frame(picture); !stored) fail(stored.error());
         }
     }
 
     // A damaged picture is skipped and the stream goes on; any other error
     // means this decoder cannot go on, and the next submission says so.
-    void fault(int code) {
+    void fault(std::string_view step, int code) {
         if (code == AVERROR_INVALIDDATA) return;
-        fail(av_error(kDecodeFailed, code));
+        fail(av_error(step, code));
     }
 
     // Ends this decoder for good; a failed hardware decoder also ends
@@ -213,18 +210,20 @@ struct Decoder::Impl {
 
 tarvo::Result<Decoder> Decoder::create(const tarvo::rtsp::VideoParams& params, std::shared_ptr<stream::FrameSlot> slot,
                                        Options options) {
+    // The parameter sets become the decoder's extradata: sets that are
+    // missing or malformed are refused as avcodec_open2 refuses them.
     Codec codec;
     std::vector<std::vector<std::uint8_t>> sets;
     if (params.codec == "h264") {
         codec = Codec::H264;
         if (!sets_are(codec, params.sps, 7) || !sets_are(codec, params.pps, 8)) {
-            return av_error(kFormatFailed, AVERROR_INVALIDDATA);
+            return av_error("avcodec_open2", AVERROR_INVALIDDATA);
         }
     } else if (params.codec == "h265") {
         codec = Codec::H265;
         if (!sets_are(codec, params.vps, 32) || !sets_are(codec, params.sps, 33) ||
             !sets_are(codec, params.pps, 34)) {
-            return av_error(kFormatFailed, AVERROR_INVALIDDATA);
+            return av_error("avcodec_open2", AVERROR_INVALIDDATA);
         }
         sets = params.vps;
     } else {
@@ -236,28 +235,32 @@ tarvo::Result<Decoder> Decoder::create(const tarvo::rtsp::VideoParams& params, s
 
     quiet_libav();
     const AVCodec* av_codec = avcodec_find_decoder(codec == Codec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC);
-    if (av_codec == nullptr) return av_error(kCreateFailed, AVERROR_DECODER_NOT_FOUND);
+    if (av_codec == nullptr) return av_error("avcodec_find_decoder", AVERROR_DECODER_NOT_FOUND);
 
     ContextPtr ctx;
     bool hw = false;
     if (supports_vaapi(av_codec)) {
         if (AVBufferRef* device = hardware_device()) {
-            hw = open_context(av_codec, extradata, device, 1, ctx) == 0;
+            if (auto opened = open_context(av_codec, extradata, device, 1)) {
+                ctx = std::move(*opened);
+                hw = true;
+            }
             av_buffer_unref(&device);
         }
     }
     if (!hw) {
         int threads = options.threads > 0 ? options.threads : slice_threads(params.width, params.height);
-        if (int rc = open_context(av_codec, extradata, nullptr, threads, ctx); rc < 0) {
-            return av_error(rc == AVERROR_INVALIDDATA ? kFormatFailed : kCreateFailed, rc);
-        }
+        auto opened = open_context(av_codec, extradata, nullptr, threads);
+        if (!opened) return opened.error();
+        ctx = std::move(*opened);
     }
 
     auto impl = std::make_unique<Impl>(codec, std::move(ctx), hw, std::move(slot), options.queue_limit);
     try {
         impl->worker = std::thread([p = impl.get()] { p->run(); });
     } catch (const std::system_error& e) {
-        return av_error(kCreateFailed, AVERROR(e.code().value()));
+        // std::thread starts its thread with pthread_create.
+        return av_error("pthread_create", AVERROR(e.code().value()));
     }
     return Decoder(std::move(impl));
 }
@@ -268,13 +271,15 @@ Decoder& Decoder::operator=(Decoder&&) noexcept = default;
 Decoder::~Decoder() = default;
 
 tarvo::Result<void> Decoder::submit(std::span<const std::uint8_t> access_unit) {
-    if (!impl_) return av_error(kDecodeFailed, AVERROR(EINVAL));
+    if (!impl_) return av_error("avcodec_send_packet", AVERROR(EINVAL));
     Impl& d = *impl_;
 
     bool key = false;
+    // Data that is not length-prefixed NAL units never becomes a packet:
+    // it is refused as avcodec_send_packet refuses invalid data.
     if (access_unit.size() > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE ||
         !scan_length_prefixed(d.codec, access_unit, key)) {
-        return av_error(kCopyFailed, AVERROR_INVALIDDATA);
+        return av_error("avcodec_send_packet", AVERROR_INVALIDDATA);
     }
 
     std::int64_t sequence;
@@ -299,9 +304,9 @@ tarvo::Result<void> Decoder::submit(std::span<const std::uint8_t> access_unit) {
     }
 
     PacketPtr packet(av_packet_alloc());
-    if (!packet) return av_error(kPacketFailed, AVERROR(ENOMEM));
+    if (!packet) return av_error("av_packet_alloc", AVERROR(ENOMEM));
     if (int rc = av_new_packet(packet.get(), static_cast<int>(access_unit.size())); rc < 0) {
-        return av_error(kPacketFailed, rc);
+        return av_error("av_new_packet", rc);
     }
     to_annex_b(access_unit, packet->data);
     if (key) packet->flags |= AV_PKT_FLAG_KEY;

@@ -38,10 +38,13 @@ public:
     // A decoder for the codec and parameter sets of `params` (the picture
     // size only sizes its threads) whose pictures go to `slot`; pictures
     // larger than the RTSP client takes are refused. Fails with
-    // "codec não suportado (só H.264/H.265)" for any other codec, with
-    // "CMVideoFormatDescription falhou: {}" when the parameter sets are
-    // missing or malformed, and with "VTDecompressionSessionCreate falhou: {}"
-    // when libavcodec cannot open the decoder or its thread cannot start.
+    // "codec não suportado (só H.264/H.265)" for any other codec; otherwise
+    // every error reads "<step> falhou: {}", the step being the FFmpeg call
+    // that failed and {} FFmpeg's text for its error: "avcodec_open2 falhou:
+    // {}" when the parameter sets are missing or malformed or libavcodec
+    // cannot open the decoder, "avcodec_find_decoder falhou: {}" without a
+    // decoder for the codec, "pthread_create falhou: {}" when the decoder's
+    // thread cannot start.
     static tarvo::Result<Decoder> create(const tarvo::rtsp::VideoParams& params,
                                          std::shared_ptr<stream::FrameSlot> slot,
                                          Options options = {});
@@ -55,13 +58,14 @@ public:
     // Hands one access unit (NAL units, each preceded by its length as a
     // 4-byte big-endian number) to the decoder thread and returns at once.
     // Success means accepted (or dropped because the queue was full), not
-    // decoded. Fails with "CMBlockBuffer falhou: {}" when no packet can be
-    // allocated, "CMBlockBufferReplaceDataBytes falhou: {}" when the data is
-    // not well-formed length-prefixed NAL units, and
-    // "VTDecompressionSessionDecodeFrame falhou: {}" once the decoder has
-    // failed for good (for example the hardware stopped); a picture that
-    // merely fails to decode is skipped without an error. Not to be called
-    // from several threads at once.
+    // decoded. Fails with "avcodec_send_packet falhou: {}" when the data is
+    // not well-formed length-prefixed NAL units, "av_packet_alloc falhou: {}"
+    // or "av_new_packet falhou: {}" when no packet can be allocated, and
+    // once the decoder has failed for good with the error that ended it
+    // ("avcodec_send_packet falhou: {}", "avcodec_receive_frame falhou: {}",
+    // "av_hwframe_transfer_data falhou: {}" when the hardware stopped, ...);
+    // a picture that merely fails to decode is skipped without an error. Not
+    // to be called from several threads at once.
     tarvo::Result<void> submit(std::span<const std::uint8_t> access_unit);
 
     // Whether the decoder was opened on the VAAPI device.

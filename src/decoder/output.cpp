@@ -48,7 +48,7 @@ tarvo::Result<void> Output::on_frame(AVFrame* decoded) {
 
     if (decoded->hw_frames_ctx != nullptr) {
         FrameGuard memory{av_frame_alloc()};
-        if (memory.f == nullptr) return tarvo::Error(av_error_text(AVERROR(ENOMEM)));
+        if (memory.f == nullptr) return tarvo::Error(av_error_text(AVERROR(ENOMEM))).context("av_frame_alloc falhou");
         memory.f->format = AV_PIX_FMT_NV12;
         int rc = av_hwframe_transfer_data(memory.f, decoded, 0);
         if (rc < 0) {
@@ -58,7 +58,7 @@ tarvo::Result<void> Output::on_frame(AVFrame* decoded) {
             memory.f->format = AV_PIX_FMT_NONE;
             rc = av_hwframe_transfer_data(memory.f, decoded, 0);
         }
-        if (rc < 0) return tarvo::Error(av_error_text(rc));
+        if (rc < 0) return tarvo::Error(av_error_text(rc)).context("av_hwframe_transfer_data falhou");
         av_frame_copy_props(memory.f, decoded);
         av_frame_free(&picture.f);
         picture.f = memory.release();

@@ -26,7 +26,9 @@ public:
     // NV12 and 8-bit YUV 4:2:0 pictures are stored as they are, hardware
     // pictures are first copied to memory as NV12, every other format is
     // converted to YUV 4:2:0. Fails only when a hardware picture cannot be
-    // copied; a picture that cannot be converted is skipped.
+    // copied ("av_hwframe_transfer_data falhou: {}", or "av_frame_alloc
+    // falhou: {}" without memory for the copy); a picture that cannot be
+    // converted is skipped.
     tarvo::Result<void> on_frame(AVFrame* decoded);
 
 private:

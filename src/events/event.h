@@ -37,8 +37,9 @@ std::string to_json(const Event& e);
 // One event from a JSON object or array; whitespace may surround it.
 tarvo::Result<Event> from_json(std::string_view text);
 
-// Appends the event as one line; failures are dropped. Safe to call from
-// several threads and processes at once: each line is one write.
+// Appends the event as one line; failures are dropped, and so is the line
+// while the disk is short of space (see events/disk_room.h). Safe to call
+// from several threads and processes at once: each line is one write.
 void append(const Event& e);
 
 // A line of the log longer than this is not an event.

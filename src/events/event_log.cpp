@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "events/disk_room.h"
 #include "events/event.h"
 #include "store/data_dir.h"
 
@@ -17,6 +18,9 @@ namespace events {
 void append(const Event& e) {
     std::string line = to_json(e);
     line += '\n';
+    // The event still reaches the events page; only the file misses it.
+    auto room = room_for(line.size());
+    if (!room) return;
     auto path = store::data_dir() / "events.jsonl";
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;

@@ -6,6 +6,7 @@
 
 #include "dahua/event_stream.h"
 #include "dahua/requests.h"
+#include "events/disk_room.h"
 #include "platform/async/event.h"
 #include "platform/async/timeout.h"
 #include "platform/log.h"
@@ -59,7 +60,10 @@ awaitable<void> record(Event event, dahua::Device device, std::uint32_t channel,
     auto picture = co_await dahua::snapshot(std::move(device), channel, timeout);
     // Only a picture counts: an error page under status 200 is no snapshot.
     if (picture && dahua::looks_like_jpeg(*picture)) {
-        if (auto path = event.thumb_path()) event.thumb = write_file(*path, *picture);
+        if (auto path = event.thumb_path()) {
+            // Stored only while the disk has room; the event goes on without.
+            if (auto room = room_for(picture->size())) event.thumb = write_file(*path, *picture);
+        }
     }
     slot.reset();
     deliver(event, sender);

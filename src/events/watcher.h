@@ -1,6 +1,7 @@
 // Event watchers: one task per device that holds the device's event stream
 // open, turns its motion and detection notices into Events (each with a
-// snapshot and a line in the event log) and sends them to the root view.
+// snapshot and a line in the event log, while the disk has room for them:
+// events/disk_room.h) and sends them to the root view.
 //
 //   auto [tx, rx] = tarvo::async::unbounded_channel<events::Event>();
 //   tarvo::async::AbortHandle h = events::spawn(device, {{1, camera_id}}, tx);

@@ -56,9 +56,14 @@ Store Store::load_file(std::shared_ptr<tarvo::keychain::Keychain> keychain) {
     fs::path path = data_dir() / "config.json";
     Store s;
     if (std::optional<std::string> text = read_file(path)) {
-        auto parsed = json::parse_store(*text);
+        std::vector<json::CutDashboard> cut;
+        auto parsed = json::parse_store(*text, &cut);
         if (parsed) s = std::move(*parsed);
         else s.bad_config_ = parsed.error().text();
+        for (const json::CutDashboard& d : cut) {
+            tarvo::log::store().warn("{}: dashboard \"{}\" passa do limite de {} câmeras; {} descartadas",
+                                     path.string(), d.name, kMaxTiles, d.dropped);
+        }
     } else if (regular_file(path)) {
         // A file that exists but cannot be read is kept aside like one that
         // does not parse: the next save must not destroy it.

@@ -2,6 +2,7 @@
 // order of their JSON form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,9 @@ struct Tile {
 
     bool operator==(const Tile&) const = default;
 };
+
+// A dashboard holds at most one tile per cell of its grid.
+inline constexpr std::size_t kMaxTiles = 144;
 
 struct Dashboard {
     std::string id;

@@ -1,6 +1,8 @@
 #include "store/records_json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <boost/json/value.hpp>
 
@@ -23,18 +25,21 @@ namespace {
 constexpr std::uint64_t kU16 = 65535;
 constexpr std::uint64_t kU32 = 4294967295ULL;
 
-// Reads every element of a required list member with `read`, naming the
-// failing element in the error.
+// Reads the elements of a required list member with `read`, the first
+// `max` of them only, naming the failing element in the error. `total` gets
+// the number of elements in the list.
 template <class T, class F>
-Result<std::vector<T>> read_list(const Fields& f, std::size_t i, F read) {
+Result<std::vector<T>> read_list(const Fields& f, std::size_t i, F read, std::size_t max = SIZE_MAX,
+                                 std::size_t* total = nullptr) {
     auto v = f.required(i);
     if (!v) return v.error();
     const bj::array* a = (*v)->if_array();
     std::string name(f.name(i));
     if (!a) return Error("expected an array").context(name);
+    if (total) *total = a->size();
     std::vector<T> out;
-    out.reserve(a->size());
-    for (std::size_t k = 0; k < a->size(); ++k) {
+    out.reserve(std::min(a->size(), max));
+    for (std::size_t k = 0; k < a->size() && k < max; ++k) {
         auto item = read((*a)[k]);
         if (!item) return item.error().context(name + "[" + std::to_string(k) + "]");
         out.push_back(std::move(*item));
@@ -124,13 +129,17 @@ Result<Tile> read_tile(const bj::value& v) {
     return t;
 }
 
-Result<Dashboard> read_dashboard(const bj::value& v) {
+// A dashboard with no more tiles than its grid has cells: a file holding
+// thousands would cost the wall minutes and gigabytes to draw.
+Result<Dashboard> read_dashboard(const bj::value& v, std::vector<CutDashboard>* cut) {
     TRY(f, Fields::of(v, {"id", "name", "favorite", "tiles"}, 4));
     Dashboard d;
     TRY(id, f.text(0));
     TRY(name, f.text(1));
     TRY(favorite, f.boolean(2, false));
-    TRY(tiles, read_list<Tile>(f, 3, read_tile));
+    std::size_t total = 0;
+    TRY(tiles, read_list<Tile>(f, 3, read_tile, kMaxTiles, &total));
+    if (total > tiles.size() && cut) cut->push_back({name, total - tiles.size()});
     d.id = std::move(id);
     d.name = std::move(name);
     d.favorite = favorite;
@@ -138,11 +147,12 @@ Result<Dashboard> read_dashboard(const bj::value& v) {
     return d;
 }
 
-Result<Store> read_store(const bj::value& v) {
+Result<Store> read_store(const bj::value& v, std::vector<CutDashboard>* cut) {
     TRY(f, Fields::of(v, {"cameras", "dashboards", "recents", "sidebar_hidden"}, 2));
     Store s;
     TRY(cameras, read_list<Camera>(f, 0, read_camera));
-    TRY(dashboards, read_list<Dashboard>(f, 1, read_dashboard));
+    std::vector<CutDashboard> cut_here;
+    TRY(dashboards, read_list<Dashboard>(f, 1, [&](const bj::value& d) { return read_dashboard(d, &cut_here); }));
     if (f.get(2)) {
         TRY(recents, read_list<std::string>(f, 2, read_text));
         s.recents = std::move(recents);
@@ -151,6 +161,8 @@ Result<Store> read_store(const bj::value& v) {
     s.cameras = std::move(cameras);
     s.dashboards = std::move(dashboards);
     s.sidebar_hidden = hidden;
+    // Only a text that reads as a whole reports what it left out.
+    if (cut) *cut = std::move(cut_here);
     return s;
 }
 
@@ -257,10 +269,10 @@ std::string store_text(const Store& s) {
     return w.take();
 }
 
-Result<Store> parse_store(std::string_view text) {
+Result<Store> parse_store(std::string_view text, std::vector<CutDashboard>* cut) {
     auto v = parse_strict(text);
     if (!v) return v.error();
-    return read_store(*v);
+    return read_store(*v, cut);
 }
 
 }  // namespace store::json

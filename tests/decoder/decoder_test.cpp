@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <set>
 
 #include <thread>
@@ -326,7 +327,7 @@ TEST(Decoder, RejectsMissingOrWrongParameterSets) {
     for (const auto& c : cases) {
         auto d = decoder::Decoder::create(c.params, stream::FrameSlot::make());
         ASSERT_FALSE(d.ok()) << c.name;
-        EXPECT_EQ(d.error().text(), std::string("CMVideoFormatDescription falhou: ") + kInvalidData) << c.name;
+        EXPECT_EQ(d.error().text(), std::string("avcodec_open2 falhou: ") + kInvalidData) << c.name;
     }
 }
 
@@ -349,11 +350,17 @@ TEST(Decoder, RefusesMalformedAccessUnits) {
     for (const auto& unit : bad) {
         auto r = d.submit(unit);
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().text(), std::string("CMBlockBufferReplaceDataBytes falhou: ") + kInvalidData);
+        EXPECT_EQ(r.error().text(), std::string("avcodec_send_packet falhou: ") + kInvalidData);
     }
     for (const auto& unit : clip.units) ASSERT_TRUE(d.submit(unit).ok());
     ASSERT_TRUE(rec.wait_for_pts(clip.units.size() - 1));
     EXPECT_EQ(pts_of(rec.pictures()), range(0, clip.units.size())) << "malformed data never reached the decoder";
+}
+
+// "<FFmpeg call> falhou: <FFmpeg's text>", a name a user can look up.
+bool names_an_ffmpeg_step(const std::string& text) {
+    static const std::regex form("av[a-z0-9_]* falhou: .+");
+    return std::regex_match(text, form);
 }
 
 // Well-formed framing around random NAL unit payloads: the decoder may skip
@@ -376,7 +383,7 @@ TEST_P(DecoderCodecTest, SurvivesGarbagePayloads) {
         }
         auto r = d.submit(unit);
         if (r.ok()) ++submitted;
-        else EXPECT_NE(r.error().text().find("falhou"), std::string::npos);
+        else EXPECT_TRUE(names_an_ffmpeg_step(r.error().text())) << r.error().text();
     }
     EXPECT_GT(submitted, 0u);
     auto base = std::int64_t(submitted);

@@ -107,6 +107,50 @@ TEST_F(StoreFile, FileThatFailsToParseIsKeptAsideAtFirstSave) {
     EXPECT_FALSE(fs::exists(home.data() / "config.json.bad"));
 }
 
+// A file may hold dashboards with more tiles than the grid has cells: each
+// keeps its first 144, with one warning naming it and the count dropped,
+// and the rest of the file reads as before.
+TEST_F(StoreFile, DashboardsKeepTheirFirstTilesUpToTheGrid) {
+    auto tiles = [](std::size_t n, const std::string& prefix) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i) out += ",";
+            out += R"({"id":")" + prefix + std::to_string(i) + R"(","camera_id":"c1","rect":[0,0,1,1]})";
+        }
+        return out;
+    };
+    // Tiles past the 144th are not read at all, a malformed one included.
+    const std::string text = R"({"cameras":[{"id":"c1","name":"n","host":"h","rtsp_port":554,"http_port":80,)"
+                             R"("user":"u","channel":1}],"dashboards":[)"
+                             R"({"id":"d1","name":"Grande","tiles":[)" + tiles(10000, "a") + R"(,{}]},)"
+                             R"({"id":"d2","name":"Cheio","tiles":[)" + tiles(144, "b") + R"(]},)"
+                             R"({"id":"d3","name":"Pequeno","favorite":true,"tiles":[)" + tiles(3, "c") + R"(]}],)"
+                             R"("recents":["d1"],"sidebar_hidden":true})";
+    write_file(config(), text);
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s = store::Store::load(kc);
+
+    ASSERT_EQ(s.dashboards.size(), 3u);
+    EXPECT_EQ(s.dashboards[0].tiles.size(), 144u);
+    EXPECT_EQ(s.dashboards[0].tiles.front().id, "a0");
+    EXPECT_EQ(s.dashboards[0].tiles.back().id, "a143");
+    EXPECT_EQ(s.dashboards[1].tiles.size(), 144u);
+    EXPECT_EQ(s.dashboards[2].tiles.size(), 3u);
+    EXPECT_TRUE(s.dashboards[2].favorite);
+    EXPECT_EQ(s.cameras.size(), 1u);
+    EXPECT_EQ(s.recents, std::vector<std::string>{"d1"});
+    EXPECT_TRUE(s.sidebar_hidden);
+    EXPECT_EQ(log.text(), "warning tarvo::store: " + config().string() +
+                              ": dashboard \"Grande\" passa do limite de 144 câmeras; 9857 descartadas\n");
+    EXPECT_EQ(read_file(config()), text) << "loading leaves the file alone";
+
+    s.save();
+    store::Store back = store::Store::load(kc);
+    EXPECT_EQ(back, s);
+    EXPECT_EQ(back.dashboards[0].tiles.size(), 144u);
+    EXPECT_EQ(log.lines().size(), 1u) << "the saved file is within the limit: " << log.text();
+}
+
 TEST_F(StoreFile, FailedSaveIsLoggedAndKeepsTheOldFile) {
     store::Store s = sample();
     s.save();

@@ -16,7 +16,7 @@ inline constexpr std::int64_t grid_cells = 12;
 
 // A dashboard holds at most one tile per cell of the grid; the automatic
 // arrangement cannot give more tiles a cell of their own.
-inline constexpr std::size_t max_tiles = 144;
+inline constexpr std::size_t max_tiles = store::kMaxTiles;
 
 // A point in window pixels.
 struct Point {

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Configuration benchmark: a config.json whose dashboard holds 10,000 tiles;
+# prints the time and peak memory of reading it, of the start to the
+# window's first frame and of opening that dashboard. Runs with its own
+# session bus and Secret Service (the start reads the vault), under Xvfb
+# when there is no display.
+#   bench/config.sh [--tiles 10000] [--limit-s 300]
+set -euo pipefail
+bench_targets=config_bench
+. "$(dirname "$0")/build.sh"
+export TARVO_LOG=${TARVO_LOG:-tarvo=warn}
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime" HOME="$runtime"
+display=()
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+fi
+exec dbus-run-session -- bash -c '
+  eval "$(printf "\n" | gnome-keyring-daemon --unlock --components=secrets)"
+  exec "$@"' _ "${display[@]}" "$build/bench/config_bench" "$@"

@@ -1,0 +1,135 @@
+// Configuration benchmark: a config.json whose one dashboard holds N tiles
+// (default 10,000), all showing one camera (on 127.0.0.1, port 9, where
+// nothing answers). Prints the time and the process's peak memory after
+// reading the file alone (Store::load_file), after the whole start until the
+// window's first frame (Tarvo::create, the window loaded and drawn once),
+// and after opening that dashboard until the first frame that follows. A
+// step that does not end within the limit (default 300 s) is printed as such
+// and the rest is left out.
+//
+//   config_bench [--tiles 10000] [--limit-s 300]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/shell/ui.h"
+#include "app/tarvo.h"
+#include "args.h"
+#include "platform/log.h"
+#include "store/data_dir.h"
+#include "store/records_json.h"
+#include "store/store.h"
+
+namespace {
+
+struct Options {
+    int tiles = 10000;
+    int limit_s = 300;
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    bench::Args args(argc, argv, "usage: config_bench [--tiles 10000] [--limit-s 300]");
+    while (args.next()) {
+        if (args.is("--tiles")) o.tiles = args.integer();
+        else if (args.is("--limit-s")) o.limit_s = args.integer();
+        else args.fail();
+    }
+    return o;
+}
+
+// The file as a hand-edited or hostile one would hold it: every tile on the
+// grid's cells in turn.
+void write_config(int tiles) {
+    std::string text = R"({"cameras":[{"id":"c1","name":"Portão","host":"127.0.0.1","rtsp_port":9,"http_port":9,)"
+                       R"("user":"admin","channel":1}],"dashboards":[{"id":"d1","name":"Muitos","tiles":[)";
+    for (int i = 0; i < tiles; ++i) {
+        if (i) text += ",";
+        text += R"({"id":"t)" + std::to_string(i) + R"(","camera_id":"c1","rect":[)" + std::to_string(i % 12) + "," +
+                std::to_string(i / 12 % 12) + ",1,1]}";
+    }
+    text += R"(]}],"recents":[],"sidebar_hidden":false})";
+    std::FILE* f = std::fopen((store::data_dir() / "config.json").c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double peak_mib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Runs the event loop until `window` swaps a frame; the time since `t0`, or
+// a negative value when none came within the limit.
+double until_frame(QQuickWindow* window, std::chrono::steady_clock::time_point t0, int limit_s) {
+    QEventLoop loop;
+    double drawn = -1;
+    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        drawn = ms_since(t0);
+        loop.quit();
+    });
+    QTimer::singleShot(limit_s * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(c);
+    return drawn;
+}
+
+void report(const char* step, double ms) {
+    if (ms < 0) std::printf("%-44s did not end within the limit, peak RSS %7.0f MiB\n", step, peak_mib());
+    else std::printf("%-44s %9.0f ms, peak RSS %7.0f MiB\n", step, ms, peak_mib());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    QTemporaryDir home;
+    ::setenv("HOME", home.path().toUtf8().constData(), 1);
+    tarvo::log::init();
+    QGuiApplication qapp(argc, argv);
+    app::init_ui(qapp);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    write_config(o.tiles);
+    std::printf("Configuration benchmark: one dashboard of %d tiles, platform %s\n", o.tiles,
+                QGuiApplication::platformName().toUtf8().constData());
+
+    auto t0 = std::chrono::steady_clock::now();
+    const std::size_t kept = store::Store::load_file().dashboards.at(0).tiles.size();
+    report(("reading config.json (" + std::to_string(kept) + " tiles kept)").c_str(), ms_since(t0));
+
+    t0 = std::chrono::steady_clock::now();
+    std::unique_ptr<app::Tarvo> tarvo = app::Tarvo::create();
+    QQmlApplicationEngine engine;
+    app::init_engine(engine);
+    QQuickWindow* window = app::open_main_window(engine, *tarvo);
+    if (!window) {
+        std::fprintf(stderr, "the window did not load\n");
+        return 1;
+    }
+    const double started = until_frame(window, t0, o.limit_s);
+    report("start to the window's first frame", started);
+    if (started < 0) std::_Exit(0);
+
+    t0 = std::chrono::steady_clock::now();
+    tarvo->go(app::Page::dashboard("d1"));
+    report("opening the dashboard to its first frame", until_frame(window, t0, o.limit_s));
+    // Tearing down thousands of views is not what is measured.
+    std::_Exit(0);
+}
