@@ -30,6 +30,7 @@
 //                 snapshots answered, each one's time from accepting its
 //                 connection to its answer written, the peer's own CPU time,
 //                 snapshot requests received, and the most held at once
+//                 (received and not answered yet, held or being made)
 //   CLEAR         STATS counts from here
 // Exits when its standard input closes.
 //
@@ -202,8 +203,8 @@ private:
         }
         if (path.starts_with("/cgi-bin/snapshot.cgi")) {
             ++asked_;
+            held_peak_ = std::max(held_peak_, ++held_);
             if (hang_) {
-                held_peak_ = std::max(held_peak_, ++held_);
                 char sink[512];
                 for (;;) {
                     auto [rec, got] = co_await socket.async_read_some(asio::buffer(sink), use_tuple);
@@ -216,6 +217,7 @@ private:
                 asio::steady_timer making(socket.get_executor(), answer_after_);
                 co_await making.async_wait(use_tuple);
             }
+            --held_;
             const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
                                        std::to_string(jpeg_.size()) + "\r\nConnection: close\r\n\r\n";
             std::vector<asio::const_buffer> out{asio::buffer(answer), asio::buffer(jpeg_)};

@@ -36,7 +36,7 @@ public:
         double answer_median = 0, answer_p99 = 0, answer_max = 0;  // accepted to answer written
         double cpu_ms = 0;
         long asked = 0;      // snapshot requests received
-        long held_peak = 0;  // snapshot requests held unanswered at once, at most
+        long held_peak = 0;  // snapshot requests received and not answered yet at once, at most
     };
 
     // `devices` on ports of their own; snapshots of `picture` ("WxH") pixels,

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "descriptors.h"
 #include "device_peer_client.h"
 #include "events/watcher.h"
 #include "args.h"
@@ -64,45 +65,9 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-long files_in(const fs::path& folder) {
-    long n = 0;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
-    return n;
-}
-
-long open_descriptors() { return files_in("/proc/self/fd"); }
-
-// Samples the open descriptors every few milliseconds and keeps the peak.
-class DescriptorPeak {
-public:
-    DescriptorPeak()
-        : thread_([this] {
-              while (!stop_) {
-                  long n = open_descriptors();
-                  long seen = peak_.load();
-                  while (n > seen && !peak_.compare_exchange_weak(seen, n)) {
-                  }
-                  std::this_thread::sleep_for(5ms);
-              }
-          }) {}
-    ~DescriptorPeak() {
-        stop_ = true;
-        thread_.join();
-    }
-    long peak() const { return peak_; }
-    // CPU seconds the sampling itself took.
-    double cpu_seconds() {
-        clockid_t clock{};
-        pthread_getcpuclockid(thread_.native_handle(), &clock);
-        return bench::cpu_ms(clock) / 1e3;
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<long> peak_{0};
-    std::thread thread_;
-};
+using bench::DescriptorPeak;
+using bench::files_in;
+using bench::open_descriptors;
 
 void run(const std::string& mode, const Options& o) {
     const fs::path home = fs::temp_directory_path() / ("tarvo-flood-" + std::to_string(::getpid()) + "-" + mode);

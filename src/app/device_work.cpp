@@ -41,8 +41,12 @@ void Tarvo::restart_watchers() {
 void Tarvo::refresh_thumbs() {
     // Settling the vault refreshes them if the dashboards page shows then.
     if (store.vault_pending()) return;
+    // The older refresh's answers would be thrown away: what it has not
+    // asked yet, it does not ask.
+    thumbs_stop.request_stop();
+    thumbs_stop = std::stop_source();
     thumbs_task = tarvo::bridge::spawn(
-        this, stream::RUNTIME->executor(), fetch_thumbs(thumb_requests(store)),
+        this, stream::RUNTIME->executor(), fetch_thumbs(thumb_requests(store), thumbs_stop.get_token()),
         [this](tarvo::async::Joined<ThumbResults> end) {
             if (!end.is_completed()) {
                 // The old thumbnails stay; the program goes on.

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -379,11 +380,13 @@ public:
     // them.
     void restart_watchers();
 
-    // Asks every camera without a custom RTSP address for a snapshot, all at
-    // once on the network runtime, then writes each JPEG as the camera's new
-    // file in the thumbnail folder (deleting the one it replaces) and
-    // redraws. A newer refresh replaces an older one, whose results are
-    // then never applied. Called on every visit of the dashboards page.
+    // Asks every camera without a custom RTSP address for a snapshot on the
+    // network runtime, kSnapshotsAtOnce (thumbnails.h) at a time in stored
+    // order, then writes each JPEG as the camera's new file in the thumbnail
+    // folder (deleting the one it replaces) and redraws. A newer refresh
+    // replaces an older one, whose results are then never applied and whose
+    // requests not sent yet are never sent (those already sent run to their
+    // end). Called on every visit of the dashboards page.
     // While the vault is pending nothing is asked: settling it refreshes
     // the thumbnails if the dashboards page shows then.
     void refresh_thumbs();
@@ -405,6 +408,8 @@ private:
     tarvo::bridge::UiTask events_task;
     std::vector<tarvo::async::AbortOnDrop> watchers;  // dropping one aborts its watcher
     tarvo::bridge::UiTask thumbs_task;
+    // Stops the running refresh's requests that have not started.
+    std::stop_source thumbs_stop;
     // Redraws for received events: the first at the next turn of the event
     // loop, later ones at most one a frame (kEventRedrawGap after the last),
     // so a stream of events costs a redraw a frame, not one per event.

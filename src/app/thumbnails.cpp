@@ -13,7 +13,11 @@ using boost::asio::awaitable;
 
 namespace {
 
-awaitable<std::pair<std::string, std::optional<std::vector<std::uint8_t>>>> fetch_one(ThumbRequest request) {
+awaitable<std::pair<std::string, std::optional<std::vector<std::uint8_t>>>> fetch_one(ThumbRequest request,
+                                                                                      std::stop_token stop) {
+    // The bounded join starts this only when a place is free: a refresh
+    // replaced by then sends nothing more.
+    if (stop.stop_requested()) co_return std::make_pair(std::move(request.camera_id), std::nullopt);
     auto picture = co_await dahua::snapshot(std::move(request.device), request.channel);
     if (!picture) co_return std::make_pair(std::move(request.camera_id), std::nullopt);
     co_return std::make_pair(std::move(request.camera_id), std::optional(std::move(*picture)));
@@ -40,11 +44,11 @@ std::vector<ThumbRequest> thumb_requests(const store::Store& store) {
     return out;
 }
 
-awaitable<ThumbResults> fetch_thumbs(std::vector<ThumbRequest> requests) {
+awaitable<ThumbResults> fetch_thumbs(std::vector<ThumbRequest> requests, std::stop_token stop) {
     std::vector<awaitable<std::pair<std::string, std::optional<std::vector<std::uint8_t>>>>> jobs;
     jobs.reserve(requests.size());
-    for (auto& r : requests) jobs.push_back(fetch_one(std::move(r)));
-    co_return co_await tarvo::async::join_all(std::move(jobs));
+    for (auto& r : requests) jobs.push_back(fetch_one(std::move(r), stop));
+    co_return co_await tarvo::async::join_bounded(std::move(jobs), kSnapshotsAtOnce);
 }
 
 void apply_thumbs(std::map<std::string, std::filesystem::path>& thumbs, const std::filesystem::path& folder,

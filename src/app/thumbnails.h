@@ -1,16 +1,19 @@
 // Camera thumbnails for the dashboards page: one snapshot per camera,
-// fetched all at once on the network runtime, each valid picture written as
-// a new file of the thumbnail folder that replaces the camera's older one.
+// fetched a few at a time on the network runtime, each valid picture written
+// as a new file of the thumbnail folder that replaces the camera's older one.
 //
-//   auto job = app::fetch_thumbs(app::thumb_requests(store));        // on stream::RUNTIME
+//   std::stop_source stop;                                            // stop.request_stop() when replaced
+//   auto job = app::fetch_thumbs(app::thumb_requests(store), stop.get_token());  // on stream::RUNTIME
 //   ... on the UI thread with the job's result:
 //   app::apply_thumbs(thumbs, app::thumbs_folder(), std::move(results));
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,8 +42,15 @@ std::filesystem::path thumbs_folder();
 // (store::Store::lacks_password) is left out.
 std::vector<ThumbRequest> thumb_requests(const store::Store& store);
 
-// All snapshots at once; failures become none.
-boost::asio::awaitable<ThumbResults> fetch_thumbs(std::vector<ThumbRequest> requests);
+// Snapshot requests of one refresh running at once, at most: a recorder's
+// channels all ask the same device, and each request holds a connection.
+inline constexpr std::size_t kSnapshotsAtOnce = 8;
+
+// Every request's snapshot, kSnapshotsAtOnce at a time, each started in
+// request order as an earlier one ends; failures become none. Once `stop`
+// is requested, the requests not started yet are never sent and give none;
+// those already sent run to their end.
+boost::asio::awaitable<ThumbResults> fetch_thumbs(std::vector<ThumbRequest> requests, std::stop_token stop = {});
 
 // Writes each result that is a JPEG picture as "{camera id}-{new id}.jpg" in
 // `folder` (created first), points `thumbs` at it and deletes the file it

@@ -1,15 +1,19 @@
 // The dashboards list and the wall in the real window: cards, favourites,
-// creating, renaming and deleting dashboards, the picker, dragging and
-// resizing tiles with the mouse, the tile menu, maximising and Back.
+// the miniatures' pictures, creating, renaming and deleting dashboards, the
+// picker, dragging and resizing tiles with the mouse, the tile menu,
+// maximising and Back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <QQmlProperty>
 #include <QTest>
 
 #include "app_fixture.h"
+#include "device_pictures.h"
 #include "ui_support.h"
 
 using namespace tarvo_test;
@@ -135,6 +139,59 @@ TEST_F(Dashboards, MiniaturesPlaceTilesOnTheGrid) {
     EXPECT_EQ(QColor(img.pixel(p.toPoint())).name(), "#2b5f46");
     // An empty dashboard: background and border only.
     for (QQuickItem* c : item("dmini-d2")->childItems()) EXPECT_NE(c->objectName(), "dmini-tile");
+}
+
+TEST_F(Dashboards, DevicePicturesAreDecodedNoLargerThanTheMiniaturesNeedAndCoverTheirTiles) {
+    struct Case {
+        const char* camera;
+        QSize size;
+    };
+    // A huge square, long thin shapes either way and a small picture.
+    const Case cases[] = {{"c1", {5600, 5600}}, {"c2", {4000, 20}}, {"c3", {20, 4000}}, {"c4", {320, 180}}};
+    store::Store s = three_cameras();
+    s.cameras.push_back(camera("c4", "Sala"));
+    // c1 over a whole miniature and in a tall tile of another.
+    store::Dashboard whole = dashboard("d1", "Inteira");
+    whole.tiles = {tile("t1", "c1", {0, 0, 12, 12})};
+    store::Dashboard parts = dashboard("d2", "Partes");
+    parts.tiles = {tile("t2", "c1", {0, 0, 4, 12}), tile("t3", "c2", {4, 0, 8, 6}), tile("t4", "c3", {4, 6, 4, 6}),
+                   tile("t5", "c4", {8, 6, 4, 6})};
+    s.dashboards = {whole, parts};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    const fs::path folder = fs::path(home.data_dir()) / "pictures";
+    fs::create_directories(folder);
+    std::map<std::string, QSize> sizes;
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(write_jpeg(folder / (std::string(c.camera) + ".jpg"), c.size));
+        tarvo->thumbs[c.camera] = folder / (std::string(c.camera) + ".jpg");
+        sizes[c.camera] = c.size;
+    }
+    tarvo->redraw();
+
+    // Each tile's picture with the camera it shows, in the cards' order.
+    std::vector<std::pair<std::string, QQuickItem*>> pictures;
+    for (const store::Dashboard& d : {whole, parts}) {
+        QQuickItem* mini = item(QString::fromStdString("dmini-" + d.id));
+        ASSERT_TRUE(mini);
+        std::size_t i = 0;
+        for (QQuickItem* c : mini->childItems()) {
+            if (c->objectName() != "dmini-tile") continue;
+            ASSERT_LT(i, d.tiles.size());
+            pictures.emplace_back(d.tiles[i++].camera_id, find(c, "dmini-picture"));
+        }
+    }
+    ASSERT_EQ(pictures.size(), 5u);
+    ASSERT_TRUE(wait_for([&] {
+        return std::all_of(pictures.begin(), pictures.end(), [](const auto& p) {
+            return p.second && p.second->isVisible() && p.second->property("status").toInt() == 1;  // Image.Ready
+        });
+    }));
+    for (const auto& [camera_id, picture] : pictures) {
+        SCOPED_TRACE(camera_id + " in a tile of " + std::to_string(picture->width()) + "x" +
+                     std::to_string(picture->height()));
+        expect_bounded_cover(picture, sizes.at(camera_id), 320);
+    }
+    save_screen(window, "dashboards-device-pictures");
 }
 
 TEST_F(Dashboards, NewDashboardIsNumberedOpenedAndEditedWithLiveRenaming) {

@@ -1,9 +1,11 @@
 // The root view's device work that needs no window: which watchers the
 // configuration asks for, the events page's time text and the thumbnail
 // files a refresh leaves.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +341,86 @@ TEST_F(RootDevices, ThumbnailsAreFetchedOnEveryVisitOfTheDashboardsAndReplaceThe
     ASSERT_TRUE(tarvo_test::wait_for([&] { return !tarvo->thumbs_pending(); }, 15000));
     EXPECT_EQ(tarvo->thumbs.at("a"), third);
     EXPECT_EQ(files_in(folder), std::vector{third});
+}
+
+// Forty cameras on the channels of one device peer without authentication
+// (one request per snapshot), as after a recorder's import.
+class RootRefreshes : public RootEvents {
+protected:
+    static constexpr std::uint32_t kCameras = 40;
+    void SetUp() override {
+        auto s = DeviceSim::start({.heartbeat = 0.5});
+        ASSERT_TRUE(s) << s.error().text();
+        sim = std::move(*s);
+    }
+    store::Store recorder() {
+        store::Store s;
+        for (std::uint32_t ch = 1; ch <= kCameras; ++ch)
+            s.cameras.push_back(device_camera(*sim, "c" + std::to_string(ch), "admin", ch));
+        s = tarvo_test::saved_and_loaded(std::move(s));
+        for (const store::Camera& c : s.cameras) s.set_password(c.id, "x");
+        return s;
+    }
+    // Snapshot requests the peer has seen, per channel, and in order.
+    std::map<std::uint32_t, int> asked(std::vector<std::uint32_t>* order = nullptr) {
+        std::map<std::uint32_t, int> n;
+        const std::string prefix = "/cgi-bin/snapshot.cgi?channel=";
+        for (const auto& r : sim->requests()) {
+            if (!r.path.starts_with(prefix)) continue;
+            const auto ch = static_cast<std::uint32_t>(std::stoul(r.path.substr(prefix.size())));
+            ++n[ch];
+            if (order) order->push_back(ch);
+        }
+        return n;
+    }
+    int asked_total() {
+        int sum = 0;
+        for (const auto& [ch, n] : asked()) sum += n;
+        return sum;
+    }
+    bool all_thumbnails() {
+        return tarvo_test::wait_for([&] { return tarvo->thumbs.size() == kCameras && !tarvo->thumbs_pending(); },
+                                    30000);
+    }
+    std::unique_ptr<DeviceSim> sim;
+};
+
+TEST_F(RootRefreshes, AtMostEightSnapshotRequestsAtOnceStartedInStoredOrder) {
+    ASSERT_NO_FATAL_FAILURE(open(recorder()));
+    ASSERT_EQ(tarvo->page, Page::cameras());  // no refresh at the start
+    sim->snapshot_mode("hang");
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return asked_total() >= 8; }));
+    std::vector<std::uint32_t> order;
+    asked(&order);
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    sim->snapshot_mode("jpeg");
+    ASSERT_TRUE(all_thumbnails()) << tarvo->thumbs.size();
+    EXPECT_EQ(sim->snapshot_peak(), 8);
+    for (const auto& [ch, n] : asked()) EXPECT_EQ(n, 1) << "channel " << ch;
+    EXPECT_EQ(asked().size(), kCameras);
+}
+
+TEST_F(RootRefreshes, ARefreshThatIsReplacedSendsNoneOfTheRequestsItHadNotStarted) {
+    ASSERT_NO_FATAL_FAILURE(open(recorder()));
+    sim->snapshot_mode("hang");
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return asked_total() >= 8; }));
+    // A second visit while the first refresh's 8 requests are held.
+    tarvo->go(Page::dashboards());
+    const auto before = asked();
+    sim->snapshot_mode("jpeg");
+    ASSERT_TRUE(all_thumbnails()) << tarvo->thumbs.size();
+    // The first refresh's held requests were answered; of the rest only
+    // the second refresh asks, once each.
+    const auto after = asked();
+    for (std::uint32_t ch = 9; ch <= kCameras; ++ch) {
+        const int earlier = before.contains(ch) ? before.at(ch) : 0;
+        EXPECT_EQ(after.at(ch) - earlier, 1) << "channel " << ch;
+    }
+    for (std::uint32_t ch = 1; ch <= 8; ++ch) EXPECT_EQ(after.at(ch), 2) << "channel " << ch;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 
 #include "app/event_time.h"
 #include "app_fixture.h"
+#include "device_pictures.h"
 #include "support/device_sim.h"
 #include "ui_support.h"
 
@@ -164,6 +166,31 @@ TEST_F(EventsWindow, TheNewest300EventsInLocalTimeAndEventsOfRemovedCameras) {
     // A removed camera's event still opens its (not found) page.
     click("ev-e499");
     EXPECT_EQ(tarvo->page, Page::camera("gone"));
+}
+
+TEST_F(EventsWindow, SnapshotsAreDecodedNoLargerThanTheirBoxNeedsAndCoverIt) {
+    // A huge square and long thin shapes either way.
+    const QSize sizes[] = {{5600, 5600}, {4000, 20}, {20, 4000}};
+    for (int i = 0; i < 3; ++i) {
+        const events::Event e{"e" + std::to_string(i), 1700000000u + static_cast<std::uint64_t>(i), "c1",
+                              "VideoMotion", true};
+        std::filesystem::create_directories(e.thumb_path()->parent_path());
+        ASSERT_NO_FATAL_FAILURE(write_jpeg(*e.thumb_path(), sizes[i]));
+        events::append(e);
+    }
+    store::Store s;
+    s.cameras = {camera("c1", "Garagem")};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(std::move(s))));
+    click("nav-ev");
+    for (int i = 0; i < 3; ++i) {
+        const QString row = QString("ev-e%1").arg(i);
+        SCOPED_TRACE(row.toStdString());
+        ASSERT_TRUE(wait_shown(row));
+        QQuickItem* picture = find(item(row), "ev-picture");
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(wait_for([&] { return picture->property("status").toInt() == 1; }));  // Image.Ready
+        expect_bounded_cover(picture, sizes[i], 160);
+    }
 }
 
 TEST_F(EventsWindow, DashboardMiniaturesShowTheDevicesPictures) {

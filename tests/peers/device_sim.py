@@ -14,7 +14,10 @@ password comes from the environment variable TARVO_DEVICE_PEER_PASSWORD.
 
 Output lines: "READY <port>" once listening; "REQUEST <auth> <path>" for
 every request (auth: none, basic, digest or wrong); "STREAM OPEN" and
-"STREAM CLOSED" around every event stream; "OK" after every command.
+"STREAM CLOSED" around every event stream; "SNAPSHOT PEAK <n>" each time
+more snapshot requests than ever before are in hand at once (from their
+arrival until their answer starts, so a client that waits for one answer
+before it asks again never counts twice); "OK" after every command.
 
 Commands on standard input, one per line (hex arguments carry any bytes):
   EVENT <hex>           an event part holding the text, on every open stream
@@ -148,6 +151,8 @@ class Device:
         self.opaque = "0p4qu3" + secrets.token_hex(4)
         self.raw_challenges = None  # list of WWW-Authenticate values, when set
         self.stall = None           # ("silent" or "drip", only answered requests)
+        self.snapshots_in_hand = 0
+        self.snapshot_peak = 0
 
     def challenges(self):
         if self.raw_challenges is not None:
@@ -212,6 +217,17 @@ class Device:
                 self.jpegs[channel] = colour_jpeg(COLOURS[(channel - 1) % len(COLOURS)])
             return self.jpegs[channel]
 
+    def snapshot_arrived(self):
+        with self.lock:
+            self.snapshots_in_hand += 1
+            if self.snapshots_in_hand > self.snapshot_peak:
+                self.snapshot_peak = self.snapshots_in_hand
+                say("SNAPSHOT PEAK %d" % self.snapshot_peak)
+
+    def snapshot_answered(self):
+        with self.lock:
+            self.snapshots_in_hand -= 1
+
     def broadcast(self, item):
         with self.lock:
             for q in self.streams:
@@ -253,11 +269,31 @@ class Device:
 def make_handler(device):
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        in_hand = False  # a snapshot request not answered yet
 
         def log_message(self, *_):
             pass
 
         def do_GET(self):
+            self.in_hand = self.path.startswith("/cgi-bin/snapshot.cgi")
+            if self.in_hand:
+                device.snapshot_arrived()
+            try:
+                self.answer()
+            finally:
+                self.answering()
+
+        def answering(self):
+            """Before the first byte of a snapshot request's answer."""
+            if self.in_hand:
+                self.in_hand = False
+                device.snapshot_answered()
+
+        def send_response(self, *args):
+            self.answering()
+            super().send_response(*args)
+
+        def answer(self):
             auth = device.check(self.headers.get("Authorization"), self.path)
             say("REQUEST %s %s" % (auth, self.path))
             stall = device.stall

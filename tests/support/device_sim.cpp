@@ -1,5 +1,7 @@
 #include "support/device_sim.h"
 
+#include <algorithm>
+
 #ifndef TARVO_SOURCE_DIR
 #error "TARVO_SOURCE_DIR must name the repository root"
 #endif
@@ -71,6 +73,8 @@ void DeviceSim::on_line(const std::string& line) {
         ++streams_opened_;
     } else if (line == "STREAM CLOSED") {
         if (open_streams_ > 0) --open_streams_;
+    } else if (line.starts_with("SNAPSHOT PEAK ")) {
+        snapshot_peak_ = std::max(snapshot_peak_, std::stoi(line.substr(14)));
     } else if (line.starts_with("REQUEST ")) {
         auto rest = line.substr(8);
         auto sp = rest.find(' ');
@@ -112,6 +116,12 @@ std::vector<DeviceSim::Request> DeviceSim::requests() const {
     command("SYNC");
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+int DeviceSim::snapshot_peak() const {
+    command("SYNC");  // every line written before it has been read
+    std::lock_guard lock(mutex_);
+    return snapshot_peak_;
 }
 
 int DeviceSim::open_streams() const {

@@ -61,6 +61,9 @@ public:
 
     // Every request answered so far, in order.
     std::vector<Request> requests() const;
+    // The most snapshot requests the peer had in hand at once so far, each
+    // from its arrival until its answer started.
+    int snapshot_peak() const;
     int open_streams() const;
     int streams_opened() const;  // since the start
     bool wait_streams_opened(int n, std::chrono::milliseconds limit) const;
@@ -81,7 +84,7 @@ private:
     uint16_t port_ = 0;
     bool ready_ = false, exited_ = false;
     mutable int acks_ = 0;
-    int open_streams_ = 0, streams_opened_ = 0;
+    int open_streams_ = 0, streams_opened_ = 0, snapshot_peak_ = 0;
     std::vector<Request> requests_;
 };
 

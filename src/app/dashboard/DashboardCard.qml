@@ -65,13 +65,13 @@ Item {
                         color: Theme.ticked
                         clip: true
 
-                        Image {
+                        DevicePicture {
                             objectName: "dmini-picture"
                             anchors.fill: parent
                             visible: miniTile.modelData.thumb !== ""
                             source: miniTile.modelData.thumb
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
+                            // A tile is at most the whole miniature, as wide as the card.
+                            largestSide: card.width
                         }
                         RoundedFrame {
                             anchors.fill: parent

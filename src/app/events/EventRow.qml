@@ -27,6 +27,7 @@ Rectangle {
         spacing: Theme.rem
 
         Rectangle {
+            id: thumbBox
             objectName: "ev-thumb"
             Layout.preferredWidth: 160
             Layout.preferredHeight: 90
@@ -35,15 +36,12 @@ Rectangle {
             color: "transparent"
             clip: true
 
-            Image {
+            DevicePicture {
                 objectName: "ev-picture"
                 anchors.fill: parent
                 visible: row.thumb !== ""
                 source: row.thumb
-                fillMode: Image.PreserveAspectCrop
-                sourceSize.width: 320
-                sourceSize.height: 180
-                asynchronous: true
+                largestSide: thumbBox.Layout.preferredWidth
             }
             RoundedFrame {
                 anchors.fill: parent

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Thumbnail benchmark against the compiled device peer. Pictures: the
+# dashboards page with N tiles (default 16) whose cameras send W x H JPEG
+# snapshots (default 5600x5600); prints the page's resident memory before
+# any thumbnail, and for two visits the memory above it (goal: under 100 MB)
+# and the CPU each visit took. Refresh: C cameras of one recorder (default
+# 256) answering after A ms (default 200); prints the snapshot requests at
+# once (goal: at most 8), the peak open descriptors and the time, and the
+# requests two visits in a row send. Runs under Xvfb when there is no
+# display.
+#   bench/thumbs.sh [--tiles N] [--picture WxH] [--cameras C] [--answer-ms A] [--parts pictures,refresh]
+set -eu
+bench_targets=thumbs_bench
+. "$(dirname "$0")/build.sh"
+export TARVO_LOG=${TARVO_LOG:-tarvo=error}
+on_display "$build/bench/thumbs_bench" "$@"
