@@ -1,6 +1,7 @@
 // The window never waits on the secret store: the vault is read in the
 // background, a store that does not answer in time leaves it unavailable for
-// the run, and passwords that arrive late reach the live pictures.
+// the run, and passwords that arrive late reach the live pictures. Only the
+// program's end waits, boundedly, for the vault writes still to land.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
