@@ -39,10 +39,12 @@ void Tarvo::close_dialog() {
 
 void Tarvo::dialog_event(const dialog::DialogEvent& event) {
     if (event.kind == dialog::DialogEvent::Kind::Close) return close_dialog();
+    // One vault write for the whole save, holding every password.
+    std::vector<std::pair<std::string, std::string>> passwords;
     for (const auto& [camera, password] : event.cameras) {
         const bool unchanged = dialog_password_ && dialog_password_->first == camera.id &&
                                dialog_password_->second == password;
-        if (!unchanged) store.set_password(camera.id, password);
+        if (!unchanged) passwords.emplace_back(camera.id, password);
         auto same = std::find_if(store.cameras.begin(), store.cameras.end(),
                                  [&](const store::Camera& c) { return c.id == camera.id; });
         if (same != store.cameras.end())
@@ -50,6 +52,7 @@ void Tarvo::dialog_event(const dialog::DialogEvent& event) {
         else
             store.cameras.push_back(camera);
     }
+    store.set_passwords(std::move(passwords));
     renew_videos([](const std::string&) { return true; });
     store.save();
     restart_watchers();

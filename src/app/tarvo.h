@@ -197,6 +197,12 @@ public:
     void write_vault();
     // The vault write running.
     tarvo::bridge::UiTask vault_write_task;
+    // For the application's end, once its event loop has stopped: waits for
+    // the vault write running and then writes what is still unwritten,
+    // blocking, store::kVaultDeadline in all from the first call at most
+    // (store::Store::finish_vault_writes). A password saved just before
+    // quitting is then in the keychain at the next start.
+    void finish_vault_writes();
 
     // ---- Dashboards: list page, wall, placement, editing, picker, tile menu
     // (dashboards.cpp).
@@ -474,6 +480,8 @@ private:
     std::optional<std::pair<std::string, std::string>> dialog_password_;
     // Since the last deletion removal_allowed() let through; invalid before.
     QElapsedTimer last_removal_;
+    // When the vault writes left at the end are given up.
+    std::optional<std::chrono::steady_clock::time_point> vault_writes_end_by_;
     std::chrono::milliseconds save_delay_{save_delay_ms};
 };
 

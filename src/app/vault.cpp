@@ -45,6 +45,14 @@ void Tarvo::write_vault() {
         });
 }
 
+void Tarvo::finish_vault_writes() {
+    if (!vault_writes_end_by_) vault_writes_end_by_ = std::chrono::steady_clock::now() + store::kVaultDeadline;
+    // The store takes the running write's end itself: the bridge would
+    // bring it only with an event loop running.
+    vault_write_task.cancel();
+    store.finish_vault_writes(*vault_writes_end_by_);
+}
+
 bool Tarvo::waits_for_vault(std::string_view camera_id) const {
     if (!store.vault_pending()) return false;
     const store::Camera* c = find_camera(store.cameras, camera_id);

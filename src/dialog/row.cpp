@@ -47,14 +47,20 @@ std::optional<Merge> ScanRows::merge(const discovery::Found& reply) {
         }
         return Merge{*at, false, changed};
     }
-    if (rows_.size() >= kMaxRows) return std::nullopt;
-    // Arrivals only grow, so the new row goes after every row of its key.
+    const std::optional<std::size_t> at = new_row_at(reply.ip);
+    if (!at) return std::nullopt;
     const Place place{address_key(reply.ip), arrival_.size()};
-    const auto at = static_cast<std::size_t>(std::upper_bound(places_.begin(), places_.end(), place) - places_.begin());
-    places_.insert(places_.begin() + static_cast<std::ptrdiff_t>(at), place);
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), Row{reply, {reply.source}});
+    places_.insert(places_.begin() + static_cast<std::ptrdiff_t>(*at), place);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(*at), Row{reply, {reply.source}});
     arrival_.emplace(reply.ip, place.arrival);
-    return Merge{at, true, true};
+    return Merge{*at, true, true};
+}
+
+std::optional<std::size_t> ScanRows::new_row_at(const std::string& ip) const {
+    if (rows_.size() >= kMaxRows || arrival_.contains(ip)) return std::nullopt;
+    // Arrivals only grow, so the new row goes after every row of its key.
+    const Place place{address_key(ip), arrival_.size()};
+    return static_cast<std::size_t>(std::upper_bound(places_.begin(), places_.end(), place) - places_.begin());
 }
 
 std::string detail_line(const Row& row) {

@@ -54,6 +54,11 @@ public:
     // greater than its own, unless there are kMaxRows rows already: then the
     // reply is dropped and the result is empty.
     std::optional<Merge> merge(const discovery::Found& reply);
+    // Where merge would put a reply of `ip` as a new row, without changing
+    // anything: the rows from that index on would move down by one. None
+    // when `ip` has a row already or the list is full. A list model tells
+    // its views of the insertion at that index before merging.
+    std::optional<std::size_t> new_row_at(const std::string& ip) const;
 
     // The row whose IP is `ip`, or null.
     const Row* find(const std::string& ip) const;

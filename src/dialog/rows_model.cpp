@@ -15,9 +15,7 @@ bool contains(const std::vector<std::string>& list, const std::string& s) {
 }  // namespace
 
 int RowsModel::rowCount(const QModelIndex& parent) const {
-    // The rows the views have been told of: a merged row counts from
-    // endInsertRows on.
-    return parent.isValid() ? 0 : static_cast<int>(marks_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows().size());
 }
 
 QVariant RowsModel::data(const QModelIndex& index, int role) const {
@@ -47,21 +45,26 @@ RowsModel::Marks RowsModel::marks_of(const Row& row, const std::vector<std::stri
 
 void RowsModel::merge(const discovery::Found& reply, const std::vector<std::string>& selected,
                       const std::vector<std::string>& known) {
-    const std::optional<Merge> m = rows_.merge(reply);
-    if (!m) {
-        if (!std::exchange(dropped_, true))
-            tarvo::log::logger("tarvo::dialog")
-                ->info("busca: mais de {} dispositivos responderam; os demais não entram na lista",
-                       ScanRows::kMaxRows);
+    if (!rows_.find(reply.ip)) {
+        // A new row: the views hear of it before any row moves.
+        const std::optional<std::size_t> at = rows_.new_row_at(reply.ip);
+        if (!at) {
+            if (!std::exchange(dropped_, true))
+                tarvo::log::logger("tarvo::dialog")
+                    ->info("busca: mais de {} dispositivos responderam; os demais não entram na lista",
+                           ScanRows::kMaxRows);
+            return;
+        }
+        beginInsertRows({}, static_cast<int>(*at), static_cast<int>(*at));
+        (void)rows_.merge(reply);
+        marks_.insert(marks_.begin() + static_cast<std::ptrdiff_t>(*at), marks_of(rows()[*at], selected, known));
+        endInsertRows();
         return;
     }
-    const int at = static_cast<int>(m->index);
-    if (m->inserted) {
-        beginInsertRows({}, at, at);
-        marks_.insert(marks_.begin() + at, marks_of(rows()[m->index], selected, known));
-        endInsertRows();
-    } else if (m->changed) {
-        emit dataChanged(index(at), index(at), {DetailRole, AddressRole});
+    const std::optional<Merge> m = rows_.merge(reply);
+    if (m && m->changed) {
+        const QModelIndex at = index(static_cast<int>(m->index));
+        emit dataChanged(at, at, {DetailRole, AddressRole});
     }
 }
 

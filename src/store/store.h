@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/async/task.h"
@@ -71,6 +72,10 @@ struct Store {
     // since. Nothing may ask the camera with the empty text instead.
     bool lacks_password(const Camera& camera) const;
     void set_password(std::string id, std::string password);
+    // Puts every pair (camera id, password) into the vault, then writes the
+    // vault once: a save of several cameras never leaves an item holding
+    // only some of them. Nothing is written for no pair.
+    void set_passwords(std::vector<std::pair<std::string, std::string>> passwords);
     // Writes the whole vault into the keychain item; failures are logged.
     // Does nothing while the vault is pending, nor when it could not be read
     // at load (the stored item is then kept rather than replaced by an
@@ -85,9 +90,10 @@ struct Store {
     // root view does so through the bridge, so the secret store never holds
     // the UI thread.
     void defer_vault_writes(std::function<void()> wake);
-    // The write of the whole vault as it is now, on a thread of its own and
-    // bounded by `deadline`; none when nothing needs writing (or may be
-    // written). Writes taken one at a time keep the item in order.
+    // The write of the whole vault as it is now, started at once on a thread
+    // of its own, its end awaited for at most `deadline`; none when nothing
+    // needs writing (or may be written). Writes taken one at a time keep the
+    // item in order.
     std::optional<tarvo::async::awaitable<tarvo::Result<tarvo::keychain::Status>>> next_vault_write(
         std::chrono::steady_clock::duration deadline);
     // A failed write is logged ("keychain: {}") and the next change tries
@@ -95,6 +101,12 @@ struct Store {
     // the vault unavailable for the run: passwords stay in memory, nothing
     // more is written.
     void vault_write_ended(tarvo::Result<tarvo::keychain::Status> end);
+    // For the program's end, when nothing will report a write's end any
+    // more: blocks the calling thread until the write taken last has
+    // landed (its end is taken as vault_write_ended does), then makes the
+    // write still needed and waits for it, all until `until` at the latest.
+    // A write that has not landed by then is logged and given up.
+    void finish_vault_writes(std::chrono::steady_clock::time_point until);
 
     // The keychain gave the vault at load, or really had none: later
     // changes are written to it.
@@ -112,6 +124,8 @@ private:
     enum class VaultState { pending, available, unavailable };
 
     bool write_vault() const;
+    // Starts the write of the whole vault as it is now (write_running_).
+    void start_vault_write();
     // Drops the vault's password of `id`, writing the vault when it had one.
     void forget_password(const std::string& id);
     const std::shared_ptr<tarvo::keychain::Keychain>& keychain() const;
@@ -124,6 +138,8 @@ private:
     std::function<void()> wake_vault_writer_;
     // The vault changed since the last write taken.
     bool vault_unwritten_ = false;
+    // The last write taken, until its end is reported.
+    std::shared_ptr<ItemWrite> write_running_;
     // Why the file read at load could not be used; it is kept aside as
     // "config.json.bad" at the first save.
     std::optional<std::string> bad_config_;

@@ -148,15 +148,21 @@ void Store::store_vault() {
 
 void Store::defer_vault_writes(std::function<void()> wake) { wake_vault_writer_ = std::move(wake); }
 
+void Store::start_vault_write() {
+    vault_unwritten_ = false;
+    write_running_ =
+        ItemWrite::start(keychain(), std::string(kVaultService), std::string(kVaultAccount), vault_text(vault));
+}
+
 std::optional<tarvo::async::awaitable<tarvo::Result<kc::Status>>> Store::next_vault_write(
     std::chrono::steady_clock::duration deadline) {
     if (!vault_unwritten_ || !vault_available()) return std::nullopt;
-    vault_unwritten_ = false;
-    return write_item_within(keychain(), std::string(kVaultService), std::string(kVaultAccount), vault_text(vault),
-                             deadline);
+    start_vault_write();
+    return write_within(write_running_, deadline);
 }
 
 void Store::vault_write_ended(tarvo::Result<kc::Status> end) {
+    write_running_.reset();
     if (!end) {
         // The secret store hangs: its calls would pile up unanswered.
         if (!vault_available()) return;
@@ -166,6 +172,28 @@ void Store::vault_write_ended(tarvo::Result<kc::Status> end) {
         return;
     }
     if (!end->ok()) tarvo::log::store().error("{}", keychain_message(*end));
+}
+
+void Store::finish_vault_writes(std::chrono::steady_clock::time_point until) {
+    // Whether the write landed in time; one that did not leaves the vault
+    // unavailable, as a write that outlives its deadline does.
+    auto landed = [&] {
+        std::optional<tarvo::Result<kc::Status>> end = write_running_->wait_blocking(until);
+        if (!end) {
+            write_running_.reset();
+            vault_state_ = VaultState::unavailable;
+            vault_unwritten_ = false;
+            tarvo::log::store().error("keychain: o serviço de segredos não respondeu antes do fim do programa; "
+                                      "as senhas alteradas nesta execução podem não ter sido guardadas");
+            return false;
+        }
+        vault_write_ended(std::move(*end));
+        return true;
+    };
+    if (write_running_ && !landed()) return;
+    if (!vault_unwritten_ || !vault_available()) return;
+    start_vault_write();
+    (void)landed();
 }
 
 std::string Store::password(std::string_view id) const {
@@ -178,8 +206,15 @@ bool Store::lacks_password(const Camera& camera) const {
 }
 
 void Store::set_password(std::string id, std::string password) {
-    if (vault_pending()) vault_edits_[id] = password;
-    vault[std::move(id)] = std::move(password);
+    set_passwords({{std::move(id), std::move(password)}});
+}
+
+void Store::set_passwords(std::vector<std::pair<std::string, std::string>> passwords) {
+    if (passwords.empty()) return;
+    for (auto& [id, password] : passwords) {
+        if (vault_pending()) vault_edits_[id] = password;
+        vault[std::move(id)] = std::move(password);
+    }
     store_vault();
 }
 

@@ -14,11 +14,14 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <spdlog/common.h>
 
+#include "platform/async/event.h"
 #include "platform/async/task.h"
 #include "platform/keychain/keychain.h"
 #include "platform/result.h"
@@ -65,11 +68,42 @@ tarvo::async::awaitable<VaultRead> read_vault_within(std::shared_ptr<tarvo::keyc
                                                      std::vector<std::string> camera_ids,
                                                      std::chrono::steady_clock::duration deadline);
 
-// One write of a keychain item on a thread of its own, awaited for at most
-// `deadline`: the keychain's status, or an error when it has not answered
-// by then (the thread's write may still land later).
-tarvo::async::awaitable<tarvo::Result<tarvo::keychain::Status>> write_item_within(
-    std::shared_ptr<tarvo::keychain::Keychain> keychain, std::string service, std::string account, std::string data,
-    std::chrono::steady_clock::duration deadline);
+// One write of a keychain item on a thread of its own ("tarvo-vault"), which
+// may outlive every wait on it. A coroutine waits for it with write_within;
+// where no event loop runs any more (the program's end), wait_blocking.
+//
+//   auto write = store::ItemWrite::start(keychain, "app.tarvo", "cameras", text);
+//   auto status = co_await store::write_within(write, store::kVaultDeadline);
+class ItemWrite {
+public:
+    // Starts the write at once. A thread that cannot be had ends the write
+    // with that error.
+    static std::shared_ptr<ItemWrite> start(std::shared_ptr<tarvo::keychain::Keychain> keychain, std::string service,
+                                            std::string account, std::string data);
+
+    // Blocks the calling thread until the keychain has answered, or until
+    // `until` at the latest: the answer, or none when it did not come.
+    std::optional<tarvo::Result<tarvo::keychain::Status>> wait_blocking(std::chrono::steady_clock::time_point until);
+
+    // Use start.
+    ItemWrite() = default;
+
+private:
+    friend tarvo::async::awaitable<tarvo::Result<tarvo::keychain::Status>> write_within(
+        std::shared_ptr<ItemWrite> write, std::chrono::steady_clock::duration deadline);
+
+    void end(tarvo::Result<tarvo::keychain::Status> end);
+    tarvo::Result<tarvo::keychain::Status> taken();
+
+    tarvo::async::Event done_;
+    std::mutex mutex_;
+    std::optional<tarvo::Result<tarvo::keychain::Status>> end_;
+};
+
+// The write's answer, awaited for at most `deadline` from now: the keychain's
+// status, or an error when it has not answered by then (the write may still
+// land later). Run it on any executor.
+tarvo::async::awaitable<tarvo::Result<tarvo::keychain::Status>> write_within(
+    std::shared_ptr<ItemWrite> write, std::chrono::steady_clock::duration deadline);
 
 }  // namespace store

@@ -3,6 +3,7 @@
 // on a thread of its own that may outlive the wait.
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -95,13 +96,48 @@ tarvo::async::awaitable<VaultRead> read_vault_within(std::shared_ptr<tarvo::keyc
     co_return std::move(*read);
 }
 
-tarvo::async::awaitable<tarvo::Result<tarvo::keychain::Status>> write_item_within(
-    std::shared_ptr<tarvo::keychain::Keychain> keychain, std::string service, std::string account, std::string data,
-    std::chrono::steady_clock::duration deadline) {
-    std::function<tarvo::keychain::Status(const std::atomic<bool>&)> call =
-        [keychain = std::move(keychain), service = std::move(service), account = std::move(account),
-         data = std::move(data)](const std::atomic<bool>&) { return keychain->write(service, account, data); };
-    return within<tarvo::keychain::Status>(std::move(call), deadline);
+std::shared_ptr<ItemWrite> ItemWrite::start(std::shared_ptr<tarvo::keychain::Keychain> keychain, std::string service,
+                                             std::string account, std::string data) {
+    auto write = std::make_shared<ItemWrite>();
+    try {
+        std::thread([write, keychain = std::move(keychain), service = std::move(service), account = std::move(account),
+                     data = std::move(data)] {
+            pthread_setname_np(pthread_self(), "tarvo-vault");
+            write->end(keychain->write(service, account, data));
+        }).detach();
+    } catch (const std::system_error& e) {
+        write->end(tarvo::Error(std::string("keychain: ") + e.what()));
+    }
+    return write;
+}
+
+void ItemWrite::end(tarvo::Result<tarvo::keychain::Status> end) {
+    {
+        std::lock_guard lock(mutex_);
+        end_ = std::move(end);
+    }
+    done_.set();
+}
+
+tarvo::Result<tarvo::keychain::Status> ItemWrite::taken() {
+    std::lock_guard lock(mutex_);
+    return *end_;
+}
+
+std::optional<tarvo::Result<tarvo::keychain::Status>> ItemWrite::wait_blocking(
+    std::chrono::steady_clock::time_point until) {
+    if (!done_.wait_blocking_for(std::max(until - std::chrono::steady_clock::now(),
+                                          std::chrono::steady_clock::duration::zero())))
+        return std::nullopt;
+    return taken();
+}
+
+tarvo::async::awaitable<tarvo::Result<tarvo::keychain::Status>> write_within(
+    std::shared_ptr<ItemWrite> write, std::chrono::steady_clock::duration deadline) {
+    tarvo::Result<void> waited = co_await tarvo::async::with_timeout(
+        deadline, write->done_.wait(), "keychain: o serviço de segredos não respondeu em " + duration_text(deadline));
+    if (!waited) co_return waited.error();
+    co_return write->taken();
 }
 
 }  // namespace store

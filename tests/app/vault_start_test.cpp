@@ -1,6 +1,7 @@
 // The window never waits on the secret store: the vault is read in the
 // background, a store that does not answer in time leaves it unavailable for
-// the run, and passwords that arrive late reach the live pictures.
+// the run, and passwords that arrive late reach the live pictures. Only the
+// program's end waits, boundedly, for the vault writes still to land.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,7 +11,10 @@
 // Before Qt: GLib's headers use names that Qt makes keywords.
 #include "platform/keychain/child_process.h"
 
+#include <QGuiApplication>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/shell/ui.h"
@@ -69,6 +73,46 @@ protected:
         ASSERT_TRUE(wait_for([&] { return shown("page-cameras"); }, 4000));
         EXPECT_LT(std::chrono::steady_clock::now() - saved_at, 4s)
             << "the save reaches the cameras page well before the secret store's 5 s";
+    }
+    // Ctrl+Q, then the application's event loop runs to its end as the
+    // program's does, the end of it included (aboutToQuit). How long that
+    // took from the key on.
+    std::chrono::steady_clock::duration quit_with_ctrl_q() {
+        if (!QTest::qWaitForWindowActive(window)) ADD_FAILURE() << "the window is not active";
+        std::chrono::steady_clock::time_point pressed;
+        QTimer::singleShot(0, window, [&] {
+            pressed = std::chrono::steady_clock::now();
+            QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        });
+        // Should the key not close the window, the test ends all the same.
+        bool given_up = false;
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&] {
+            given_up = true;
+            QCoreApplication::quit();
+        });
+        safety.start(120s);
+        auto ending = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            EXPECT_EQ(QThread::currentThread()->loopLevel(), 0) << "no event loop runs while the end waits";
+        });
+        QGuiApplication::exec();
+        const auto took = std::chrono::steady_clock::now() - pressed;
+        QObject::disconnect(ending);
+        EXPECT_FALSE(given_up) << "Ctrl+Q closed the window";
+        EXPECT_FALSE(window->isVisible());
+        return took;
+    }
+    // Two new cameras saved from the add dialog, with the passwords "um" and
+    // "dois"; the sidebar toggled just before, its save still pending.
+    void save_two_new_cameras() {
+        tarvo->set_save_delay(std::chrono::hours(1));
+        tarvo->toggle_sidebar();
+        tarvo->open_dialog();
+        ASSERT_NE(tarvo->dialog_view(), nullptr);
+        emit tarvo->dialog_view()->dialog_event(dialog::DialogEvent::saved(
+            {{camera("c1", "Portão"), "um"}, {camera("c2", "Garagem", "192.168.0.11"), "dois"}}, true));
+        ASSERT_EQ(tarvo->store.cameras.size(), 2u);
     }
     void open_gate() {
         if (!std::exchange(gate_open, true)) keys->gate.set_value();
@@ -374,4 +418,67 @@ TEST_F(VaultAtStart, AWriteARealSecretServiceNeverAnswersDoesNotHoldTheWindow) {
     EXPECT_EQ(log.text(), "error tarvo::store: keychain: o serviço de segredos não respondeu em 5 s: deadline has "
                           "elapsed; as senhas ficam só na memória nesta execução\n")
         << "the write was held by the secret store";
+}
+
+// A dialog save of several cameras writes the vault once, and that one write
+// holds every password.
+TEST_F(VaultAtStart, ASaveOfSeveralCamerasWritesTheVaultOnceWithEveryPassword) {
+    auto plain = std::make_shared<testing_support::FakeKeychain>();
+    plain->items[{"app.tarvo", "cameras"}] = "{}";
+    ASSERT_NO_FATAL_FAILURE(start(store::Store{}, 120s, plain));
+    ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(save_two_new_cameras());
+    ASSERT_TRUE(wait_for([&] { return !tarvo->vault_write_task.pending(); }, 60000));
+    EXPECT_EQ(plain->count("write"), 1u);
+    EXPECT_EQ((plain->items[{"app.tarvo", "cameras"}]), R"({"c1":"um","c2":"dois"})");
+}
+
+// A Secret Service that answers each write a second late: two cameras saved
+// and the program quit at once, its end waits for the write, and a new run
+// reads both passwords.
+TEST_F(VaultAtStart, PasswordsSavedJustBeforeQuittingAreReadByTheNextRun) {
+    if (!testing_support::in_child()) {
+        EXPECT_TRUE(testing_support::run_in_child(
+            {}, {"dbus-run-session", "--", "/usr/bin/python3", TARVO_SOURCE_DIR "/tests/peers/secrets_holding_writes.py",
+                 "--answer-after", "1", "app.tarvo", "cameras", "{}"}));
+        return;
+    }
+    testing_support::LogCapture log(tarvo::log::store());
+    ASSERT_NO_FATAL_FAILURE(start(store::Store{}, 120s, tarvo::keychain::secret_service()));
+    ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
+    ASSERT_TRUE(tarvo->store.vault_available()) << log.text();
+    ASSERT_NO_FATAL_FAILURE(save_two_new_cameras());
+    quit_with_ctrl_q();
+
+    store::Store next = store::Store::load(tarvo::keychain::secret_service());
+    EXPECT_EQ(next.cameras.size(), 2u);
+    EXPECT_TRUE(next.sidebar_hidden) << "the pending save was written too";
+    EXPECT_EQ(next.password("c1"), "um");
+    EXPECT_EQ(next.password("c2"), "dois");
+    EXPECT_EQ(log.text(), "");
+}
+
+// A Secret Service that never answers a write: the program's end waits no
+// longer than the vault's deadline, the configuration is written all the
+// same, and the passwords that could not be kept are named in one error.
+TEST_F(VaultAtStart, QuittingWaitsForAWriteTheSecretServiceNeverAnswersOnlyUntilTheDeadline) {
+    if (!testing_support::in_child()) {
+        EXPECT_TRUE(testing_support::run_in_child(
+            {}, {"dbus-run-session", "--", "/usr/bin/python3", TARVO_SOURCE_DIR "/tests/peers/secrets_holding_writes.py",
+                 "app.tarvo", "cameras", "{}"}));
+        return;
+    }
+    testing_support::LogCapture log(tarvo::log::store());
+    ASSERT_NO_FATAL_FAILURE(start(store::Store{}, 120s, tarvo::keychain::secret_service()));
+    ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
+    ASSERT_TRUE(tarvo->store.vault_available()) << log.text();
+    ASSERT_NO_FATAL_FAILURE(save_two_new_cameras());
+    const auto end_took = quit_with_ctrl_q();
+    EXPECT_LT(end_took, 60s) << "bounded by the vault's 5 s deadline";
+    EXPECT_EQ(log.text(), "error tarvo::store: keychain: o serviço de segredos não respondeu antes do fim do "
+                          "programa; as senhas alteradas nesta execução podem não ter sido guardadas\n");
+
+    store::Store next = store::Store::load_file();
+    EXPECT_EQ(next.cameras.size(), 2u);
+    EXPECT_TRUE(next.sidebar_hidden);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include "store/temp_home.h"
@@ -264,6 +265,43 @@ TEST(AddCameraState, RowsModelShowsTicksAndKnownHostsRowByRow) {
     EXPECT_EQ(changed[0].at(0).toModelIndex().row(), 1);
     EXPECT_EQ(at(1, RowsModel::DetailRole).toString(), "Intelbras · ONVIF");
     EXPECT_EQ(reset.count(), 0);
+}
+
+// A burst of replies, new and known IPs in no order: a view hears of each
+// new row before any row moves, so while it is told of an insertion it still
+// reads the rows it knows, and after it reads them with the new one in its
+// place.
+TEST(AddCameraState, RowsModelChangesRowsOnlyBetweenBeginAndEnd) {
+    RowsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<std::string> told;  // the IPs the views have been told of, in order
+    auto ip_at = [&](int row) { return model.data(model.index(row), RowsModel::IpRole).toString().toStdString(); };
+    auto ips_read = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < model.rowCount(); ++i) out.push_back(ip_at(i));
+        return out;
+    };
+    int insertions = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, [&](const QModelIndex&, int first, int last) {
+        ++insertions;
+        EXPECT_EQ(first, last);
+        EXPECT_EQ(ips_read(), told) << "the rows while the insertion at " << first << " is announced";
+        EXPECT_EQ(model.rows().size(), told.size());
+    });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int) {
+        told.insert(told.begin() + first, ip_at(first));
+        EXPECT_EQ(ips_read(), told) << "the rows after the insertion at " << first;
+    });
+
+    const std::vector<std::string> burst = {"10.0.0.50", "10.0.0.9", "cam.local",  "10.0.0.200", "10.0.0.9",
+                                            "10.0.0.1",  "10.0.0.77", "a.local",   "10.0.0.50",  "10.0.0.3",
+                                            "10.0.0.2",  "cam.local", "10.0.0.100", "10.0.0.4",  "10.0.0.1"};
+    for (const std::string& ip : burst) model.merge(reply(ip, "M"), {"10.0.0.9"}, {"10.0.0.3"});
+    EXPECT_EQ(insertions, 11);
+    EXPECT_EQ(told, (std::vector<std::string>{"cam.local", "a.local", "10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4",
+                                              "10.0.0.9", "10.0.0.50", "10.0.0.77", "10.0.0.100", "10.0.0.200"}));
+    EXPECT_TRUE(model.data(model.index(6), RowsModel::TickedRole).toBool());
+    EXPECT_TRUE(model.data(model.index(4), RowsModel::KnownRole).toBool());
 }
 
 TEST(AddCameraState, AFullListDropsFurtherDevicesWithOneInfoLine) {

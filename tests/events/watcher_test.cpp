@@ -97,9 +97,11 @@ TEST_F(Watcher, AtMostFourSnapshotsAreInFlightAndEventsBeyondThemGoOnWithoutOne)
         for (const auto& r : sim->requests()) n += r.path.starts_with("/cgi-bin/snapshot.cgi") && r.auth == "digest";
         return n;
     };
+    // The bound itself, not the constant: a larger cap must fail here.
+    constexpr int kAtMost = 4;
     sim->snapshot_mode("hang");
-    for (int i = 0; i < events::kMaxSnapshots; ++i) sim->event("Code=Held" + std::to_string(i) + ";action=Start;index=0");
-    ASSERT_TRUE(eventually([&] { return snapshots() == events::kMaxSnapshots; }, 15s));
+    for (int i = 0; i < kAtMost; ++i) sim->event("Code=Held" + std::to_string(i) + ";action=Start;index=0");
+    ASSERT_TRUE(eventually([&] { return snapshots() == kAtMost; }, 15s));
 
     // With four unanswered, the next events are logged and sent at once,
     // without asking for a fifth.
@@ -111,13 +113,13 @@ TEST_F(Watcher, AtMostFourSnapshotsAreInFlightAndEventsBeyondThemGoOnWithoutOne)
         EXPECT_FALSE(e->thumb);
         EXPECT_FALSE(std::filesystem::exists(*e->thumb_path()));
     }
-    EXPECT_EQ(snapshots(), events::kMaxSnapshots);
+    EXPECT_EQ(snapshots(), kAtMost);
     EXPECT_EQ(events::load(10).size(), 2u);
 
     // Once the device answers, the held events come with their pictures and
     // the next event asks for its own again.
     sim->snapshot_mode("jpeg");
-    for (int i = 0; i < events::kMaxSnapshots; ++i) {
+    for (int i = 0; i < kAtMost; ++i) {
         auto e = next();
         ASSERT_TRUE(e);
         EXPECT_TRUE(e->code.starts_with("Held")) << e->code;
@@ -128,7 +130,7 @@ TEST_F(Watcher, AtMostFourSnapshotsAreInFlightAndEventsBeyondThemGoOnWithoutOne)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->code, "After");
     EXPECT_TRUE(after->thumb);
-    EXPECT_EQ(snapshots(), events::kMaxSnapshots + 1);
+    EXPECT_EQ(snapshots(), kAtMost + 1);
 }
 
 // An event code is the device's text: the record keeps it as sent (the

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""A Secret Service on the session bus that answers reads and never answers
+"""A Secret Service on the session bus that answers reads at once and holds
 writes: it holds one unlocked item, hands out its secret over a "plain"
-session, and keeps every call that would change or delete an item waiting.
+session, and keeps every call that would change or delete an item waiting,
+for good or, with --answer-after, for that many seconds; such a write then
+lands (the item takes the secret written) and is answered.
 
-Usage: secrets_holding_writes.py SERVICE ACCOUNT SECRET COMMAND [ARG...]
+Usage: secrets_holding_writes.py [--answer-after SECONDS] SERVICE ACCOUNT SECRET COMMAND [ARG...]
 Takes the service's name, runs COMMAND on the same bus and exits with its
 status once it ends.
 """
@@ -70,19 +72,44 @@ NODE = Gio.DBusNodeInfo.new_for_xml("""
 </node>
 """)
 
-service, account, secret = sys.argv[1], sys.argv[2], sys.argv[3].encode()
-command = sys.argv[4:]
+args = sys.argv[1:]
+answer_after = None  # seconds; None: writes are never answered
+if args[0] == "--answer-after":
+    answer_after = float(args[1])
+    args = args[2:]
+service, account = args[0], args[1]
+secret = [args[2].encode()]  # the item's secret, changed by a write that lands
+command = args[3:]
 attributes = {"service": service, "account": account, "xdg:schema": "app.tarvo.GenericPassword"}
 held = []  # calls kept unanswered, alive for the run
 
 
 def secret_struct():
-    return (SESSION, b"", secret, "application/octet-stream")
+    return (SESSION, b"", secret[0], "application/octet-stream")
+
+
+def land(method, params, invocation):
+    """Carries out a held write and answers it."""
+    if method == "SetSecret":
+        secret[0] = bytes(params[0][2])
+        invocation.return_value(None)
+    elif method == "CreateItem":
+        if params[0].get("org.freedesktop.Secret.Item.Attributes") == attributes:
+            secret[0] = bytes(params[1][2])
+            invocation.return_value(GLib.Variant("(oo)", (ITEM, "/")))
+        else:
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.NotSupported", "one item only")
+    else:
+        invocation.return_dbus_error("org.freedesktop.DBus.Error.NotSupported", "items are not deleted")
+    return GLib.SOURCE_REMOVE
 
 
 def on_call(_conn, _sender, path, interface, method, params, invocation):
     if method in ("SetSecret", "CreateItem", "Delete"):
-        held.append(invocation)
+        if answer_after is None:
+            held.append(invocation)
+        else:
+            GLib.timeout_add(int(answer_after * 1000), land, method, params, invocation)
     elif method == "OpenSession":
         if params[0] != "plain":
             invocation.return_dbus_error("org.freedesktop.DBus.Error.NotSupported", "only plain")

@@ -2,6 +2,8 @@
 // to fail at will. The same paths run against the real Secret Service in
 // tests/store/vault.
 
+#include <thread>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -193,4 +195,53 @@ TEST_F(StoreVaultFailures, SecretStoreAnsweringInTimeGivesItsVault) {
     EXPECT_TRUE(s.vault_available());
     EXPECT_EQ(s.password("c1"), "older");
     EXPECT_EQ((keys->items[{"app.tarvo", "cameras"}]), R"({"c1":"older"})");
+}
+
+// At the program's end nothing reports a write's end any more: finishing
+// waits for the write running, then makes the one still queued, so the item
+// holds the last passwords.
+TEST_F(StoreVaultFailures, FinishingWaitsForTheRunningWriteThenMakesTheQueuedOne) {
+    auto held = std::make_shared<testing_support::WritesHeldKeychain>();
+    store::Store s = store::Store::load(held);
+    s.defer_vault_writes([] {});
+    s.set_password("c1", "um");
+    auto running = s.next_vault_write(std::chrono::seconds(60));
+    ASSERT_TRUE(running);
+    s.set_password("c2", "dois");
+    std::thread answers([&] {
+        tarvo::testing::eventually([&] { return held->writes_begun == 1; }, std::chrono::seconds(60));
+        held->gate.set_value();
+    });
+    s.finish_vault_writes(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    answers.join();
+    EXPECT_EQ(held->writes_begun, 2);
+    EXPECT_EQ(held->writes_ended, 2) << "both writes landed before finishing returned";
+    EXPECT_EQ((held->items[{"app.tarvo", "cameras"}]), R"({"c1":"um","c2":"dois"})");
+    EXPECT_FALSE(s.next_vault_write(std::chrono::seconds(60))) << "nothing is left to write";
+}
+
+// A store that does not answer by the end point is given up with one error;
+// nothing more is asked of it.
+TEST_F(StoreVaultFailures, FinishingEndsAtItsEndPointWhenTheStoreHangs) {
+    auto held = std::make_shared<testing_support::WritesHeldKeychain>();
+    store::Store s = store::Store::load(held);
+    s.defer_vault_writes([] {});
+    s.set_password("c1", "um");
+    auto running = s.next_vault_write(std::chrono::seconds(60));
+    ASSERT_TRUE(running);
+    s.set_password("c2", "dois");
+    ASSERT_TRUE(tarvo::testing::eventually([&] { return held->writes_begun == 1; }, std::chrono::seconds(60)));
+    testing_support::LogCapture log(tarvo::log::store());
+    const auto began = std::chrono::steady_clock::now();
+    s.finish_vault_writes(began + std::chrono::milliseconds(200));
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200)) << "it waited";
+    EXPECT_FALSE(s.vault_available());
+    EXPECT_EQ(log.text(), "error tarvo::store: keychain: o serviço de segredos não respondeu antes do fim do "
+                          "programa; as senhas alteradas nesta execução podem não ter sido guardadas\n");
+    s.finish_vault_writes(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    EXPECT_EQ(held->writes_begun, 1) << "no write is queued behind one that hangs";
+    EXPECT_EQ(log.lines().size(), 1u);
+    held->gate.set_value();
+    ASSERT_TRUE(tarvo::testing::eventually([&] { return held.use_count() == 2; }, std::chrono::seconds(60)))
+        << "the writing thread ends";
 }

@@ -72,7 +72,16 @@ QQuickWindow* open_main_window(QQmlApplicationEngine& engine, Tarvo& tarvo) {
         open_window(engine, QStringLiteral("Main"), {{QStringLiteral("tarvo"), QVariant::fromValue(&tarvo)}});
     if (!window) return nullptr;
     window->installEventFilter(new SaveOnClose(&tarvo, window));
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &tarvo, [&tarvo] { tarvo.flush_save(); });
+    // The application's event loop has stopped when aboutToQuit comes, and
+    // the window is closed: the vault writes still running or queued are
+    // waited for by blocking here rather than in a nested event loop, so
+    // nothing else of the program (a timer, a dialog's result, an event
+    // arriving) runs and changes the store meanwhile. The wait is bounded
+    // by the vault's deadline; the configuration is written before it.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &tarvo, [&tarvo] {
+        tarvo.flush_save();
+        tarvo.finish_vault_writes();
+    });
     return window;
 }
 

@@ -35,7 +35,8 @@ QQuickWindow* open_window(QQmlApplicationEngine& engine, const QString& componen
 
 // The program's window hosting the root view. Closing it writes a pending
 // debounced save before anything else happens, so a change made just before
-// quitting is kept.
+// quitting is kept; when the application quits, the vault writes still
+// running or queued are waited for (Tarvo::finish_vault_writes).
 QQuickWindow* open_main_window(QQmlApplicationEngine& engine, Tarvo& tarvo);
 
 // Gives a loaded window its size limits and title, centres it on the primary
