@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/ui.h"
+#include "support/qml_warnings.h"
 #include "support/x_server.h"
 
 namespace tarvo_test {
@@ -22,6 +23,7 @@ QGuiApplication& qt_app() {
         // parallel, and on a shared server without a window manager only one
         // window at a time can hold the keyboard focus that key bindings need.
         tarvo::testing::use_private_x_server();
+        tarvo::testing::fail_on_qml_warnings();
         auto* a = new QGuiApplication(argc, argv);
         app::init_ui(*a);
         return a;
