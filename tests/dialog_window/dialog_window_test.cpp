@@ -44,6 +44,7 @@ constexpr const char* kPassword = "s3cret";
 // A scan lasts 4 s; a loaded machine may add some.
 constexpr int kScanMs = 20000;
 constexpr int kNetMs = 30000;
+constexpr unsigned kXTab = 0xff09;  // the X keysym of Tab
 
 std::string dh_reply(const std::string& ip, const std::string& model, const std::string& cls, std::uint16_t port) {
     return tarvo::testing::dhip_frame(R"({"params":{"deviceInfo":{"Vendor":"Intelbras","DeviceType":")" + model +
@@ -213,11 +214,19 @@ protected:
         QTest::keyClick(window, key, modifiers);
     }
 
+    // Tab (Shift+Tab backwards) typed on the keyboard, as X reports it;
+    // false when the focus does not move.
+    bool tab(bool forward = true) {
+        const QString before = focused();
+        x_key(window, kXTab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        return wait_for([&] { return focused() != before; });
+    }
+
     // Presses Tab (Shift+Tab backwards) until `name` has the focus, at most
     // 40 times.
     bool tab_to(const QString& name, bool forward = true) {
         for (int n = 0; n < 40 && focused() != name; ++n)
-            press(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            if (!tab(forward)) return false;
         return focused() == name;
     }
 
@@ -647,17 +656,23 @@ TEST_F(DialogWindow, TheKeyboardStaysInTheDialog) {
                                "close",   "rescan",  "found-127.0.0.1", "in-name"};
     QStringList forth, back;
     for (int n = 0; n < round.size(); ++n) {
-        press(Qt::Key_Tab);
+        ASSERT_TRUE(tab()) << "Tab after " << forth.join(",").toStdString();
         forth << focused();
     }
     EXPECT_EQ(forth, round) << forth.join(",").toStdString();
     for (int n = 0; n < round.size(); ++n) {
-        press(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_TRUE(tab(false)) << "Shift+Tab after " << back.join(",").toStdString();
         back.prepend(focused());
     }
     QStringList from_name = round;  // the same stops, from "in-name" on
     from_name.move(from_name.size() - 1, 0);
     EXPECT_EQ(back, from_name) << back.join(",").toStdString();
+    // Backtab, from the keyboards that send it without Shift, goes back too.
+    ASSERT_EQ(focused(), "in-name");
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), "found-127.0.0.1");
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "rescan");
 
     // Rows: Down walks the list, Enter and Space tick.
     ASSERT_TRUE(tab_to("found-127.0.0.1"));

@@ -81,9 +81,14 @@ Rectangle {
         sequences: ["Tab"]
         onActivated: card.cycle(true)
     }
+    // X reports Shift+Tab as Backtab with Shift held, which Qt matches as
+    // "Shift+Tab" and as "Backtab" both: a shortcut listing two of those
+    // would be ambiguous and act on neither. Whatever key reaches this one,
+    // ambiguous or not, it goes back.
     Shortcut {
-        sequences: ["Backtab", "Shift+Tab", "Shift+Backtab"]
+        sequences: ["Backtab", "Shift+Backtab"]
         onActivated: card.cycle(false)
+        onActivatedAmbiguously: card.cycle(false)
     }
     Connections {
         target: card.Window.window
