@@ -24,6 +24,7 @@ void Tarvo::open_dialog(const QString& camera_id) {
     auto replaced = std::move(dialog_);
     dialog_.reset(dialog::AddCamera::open(std::move(camera), std::move(password), std::move(hosts), this));
     dialog_sub_ = connect(dialog_.get(), &dialog::AddCamera::dialog_event, this, &Tarvo::dialog_event);
+    dialog_opened_.start();
     emit dialogChanged();
     // Its card goes first: no binding of it reads a dialog that is gone.
     replaced.reset();
