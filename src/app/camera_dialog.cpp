@@ -21,17 +21,23 @@ void Tarvo::open_dialog(const QString& camera_id) {
     }
     // The old dialog's events no longer reach us, whatever it still does.
     if (dialog_) disconnect(dialog_sub_);
+    auto replaced = std::move(dialog_);
     dialog_.reset(dialog::AddCamera::open(std::move(camera), std::move(password), std::move(hosts), this));
     dialog_sub_ = connect(dialog_.get(), &dialog::AddCamera::dialog_event, this, &Tarvo::dialog_event);
+    dialog_opened_.start();
     emit dialogChanged();
+    // Its card goes first: no binding of it reads a dialog that is gone.
+    replaced.reset();
     redraw();
 }
 
 void Tarvo::close_dialog() {
     if (dialog_) {
         disconnect(dialog_sub_);
-        dialog_.reset();
+        auto closing = std::move(dialog_);
         emit dialogChanged();
+        // Its card goes first: no binding of it reads a dialog that is gone.
+        closing.reset();
         emit focusRequested();
     }
     redraw();

@@ -2,8 +2,6 @@
 
 #include <system_error>
 
-#include <QGuiApplication>
-#include <QStyleHints>
 
 #include "app/recents.h"
 #include "app/thumbnails.h"
@@ -130,7 +128,7 @@ void Tarvo::finish_edit() {
 }
 
 bool Tarvo::removals_held() const {
-    return last_removal_.isValid() && last_removal_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    return last_removal_.held();
 }
 
 bool Tarvo::removal_allowed() {

@@ -21,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -36,6 +35,7 @@
 #include "app/picker_rows.h"
 #include "app/placement/placement.h"
 #include "app/recent_list.h"
+#include "app/second_click.h"
 #include "app/video_registry.h"
 #include "app/wall_state.h"
 #include "app/wall_tiles.h"
@@ -121,6 +121,10 @@ public:
     Q_INVOKABLE void open_dialog(const QString& camera_id = {});
     // Drops the dialog and the subscription to its events.
     Q_INVOKABLE void close_dialog();
+    // A press on the backdrop around the dialog now is the second click of
+    // the double click that opened it (within the platform's double-click
+    // interval of the opening), which the backdrop ignores.
+    Q_INVOKABLE bool dialog_opening() const { return dialog_opened_.held(); }
     dialog::AddCamera* dialog_view() const { return dialog_.get(); }
 
     // Leaves edit mode; a blank name of the shown dashboard becomes "Dashboard".
@@ -478,8 +482,10 @@ private:
     // an edit begun while the vault was still being read cannot write the
     // empty text it was shown over the stored password.
     std::optional<std::pair<std::string, std::string>> dialog_password_;
-    // Since the last deletion removal_allowed() let through; invalid before.
-    QElapsedTimer last_removal_;
+    // The last deletion removal_allowed() let through.
+    SecondClick last_removal_;
+    // The last opening of the dialog.
+    SecondClick dialog_opened_;
     // When the vault writes left at the end are given up.
     std::optional<std::chrono::steady_clock::time_point> vault_writes_end_by_;
     std::chrono::milliseconds save_delay_{save_delay_ms};

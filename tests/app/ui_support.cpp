@@ -7,8 +7,10 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include "app/shell/ui.h"
+#include "support/qml_warnings.h"
 #include "support/x_server.h"
 
 namespace tarvo_test {
@@ -22,6 +24,7 @@ QGuiApplication& qt_app() {
         // parallel, and on a shared server without a window manager only one
         // window at a time can hold the keyboard focus that key bindings need.
         tarvo::testing::use_private_x_server();
+        tarvo::testing::fail_on_qml_warnings();
         auto* a = new QGuiApplication(argc, argv);
         app::init_ui(*a);
         return a;
@@ -70,6 +73,57 @@ void click(QQuickWindow* window, QQuickItem* item) {
     hover(window, item);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(item).toPoint());
     QTest::qWait(20);
+}
+
+namespace {
+
+// The keycode whose first keysym is `keysym`; 0 when none is.
+xcb_keycode_t keycode_of(xcb_connection_t* c, unsigned keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
+    if (!map) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    xcb_keycode_t found = 0;
+    for (int k = 0; k < count && !found; ++k)
+        if (syms[k * map->keysyms_per_keycode] == keysym) found = static_cast<xcb_keycode_t>(setup->min_keycode + k);
+    std::free(map);
+    return found;
+}
+
+}  // namespace
+
+void x_key(QQuickWindow* window, unsigned keysym, Qt::KeyboardModifiers modifiers) {
+    static xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        ADD_FAILURE() << "no X connection for key events";
+        return;
+    }
+    const xcb_keycode_t code = keycode_of(c, keysym);
+    if (!code) {
+        ADD_FAILURE() << "no key types keysym " << keysym;
+        return;
+    }
+    std::uint16_t state = 0;
+    if (modifiers & Qt::ShiftModifier) state |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & Qt::ControlModifier) state |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & Qt::AltModifier) state |= XCB_MOD_MASK_1;
+    const auto target = static_cast<xcb_window_t>(window->winId());
+    for (std::uint8_t type : {std::uint8_t(XCB_KEY_PRESS), std::uint8_t(XCB_KEY_RELEASE)}) {
+        xcb_key_press_event_t e{};
+        e.response_type = type;
+        e.detail = code;
+        e.time = XCB_CURRENT_TIME;
+        e.root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        e.event = target;
+        e.child = XCB_NONE;
+        e.state = state;
+        e.same_screen = 1;
+        xcb_send_event(c, 0, target, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(&e));
+    }
+    xcb_flush(c);
 }
 
 void wheel(QQuickWindow* window, QPoint p, int notches) {

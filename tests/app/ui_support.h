@@ -31,6 +31,14 @@ bool shown(QQuickWindow* window, const QString& name);
 void click(QQuickWindow* window, QQuickItem* item);
 void hover(QQuickWindow* window, QQuickItem* item);
 
+// Presses and releases the key that types `keysym` (an X keysym, such as
+// 0xff09 for Tab) with `modifiers` held, as the X server reports it: an X
+// key event with its keycode and modifier state, sent to the window. Qt
+// reads it as a key typed on the keyboard, its shortcut matching included,
+// which QTest's key events (no keycode) do not go through. Returns at once:
+// wait for what the key does.
+void x_key(QQuickWindow* window, unsigned keysym, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
 // `notches` steps of a mouse wheel at `p` (window coordinates), positive
 // away from the user (zoom in).
 void wheel(QQuickWindow* window, QPoint p, int notches = 1);

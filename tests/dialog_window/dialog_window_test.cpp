@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include <QQmlProperty>
+#include <QStyleHints>
 #include <QTest>
 
 #include "app/shell/ui.h"
@@ -44,6 +45,7 @@ constexpr const char* kPassword = "s3cret";
 // A scan lasts 4 s; a loaded machine may add some.
 constexpr int kScanMs = 20000;
 constexpr int kNetMs = 30000;
+constexpr unsigned kXTab = 0xff09;  // the X keysym of Tab
 
 std::string dh_reply(const std::string& ip, const std::string& model, const std::string& cls, std::uint16_t port) {
     return tarvo::testing::dhip_frame(R"({"params":{"deviceInfo":{"Vendor":"Intelbras","DeviceType":")" + model +
@@ -213,11 +215,19 @@ protected:
         QTest::keyClick(window, key, modifiers);
     }
 
+    // Tab (Shift+Tab backwards) typed on the keyboard, as X reports it;
+    // false when the focus does not move.
+    bool tab(bool forward = true) {
+        const QString before = focused();
+        x_key(window, kXTab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        return wait_for([&] { return focused() != before; });
+    }
+
     // Presses Tab (Shift+Tab backwards) until `name` has the focus, at most
     // 40 times.
     bool tab_to(const QString& name, bool forward = true) {
         for (int n = 0; n < 40 && focused() != name; ++n)
-            press(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            if (!tab(forward)) return false;
         return focused() == name;
     }
 
@@ -539,7 +549,12 @@ TEST_F(DialogWindow, EscapeTheCloseButtonAndTheBackdropCloseTheDialog) {
              QTest::keyClick(window, Qt::Key_Escape);
          }},
         {"close button", [&] { click("close"); }},
-        {"backdrop", [&] { QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500)); }},
+        {"backdrop",
+         [&] {
+             // Past the double click that might have opened it.
+             ASSERT_TRUE(wait_for([&] { return !tarvo->dialog_opening(); }));
+             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+         }},
     };
     for (const Way& w : ways) {
         click("add-cam");
@@ -647,17 +662,23 @@ TEST_F(DialogWindow, TheKeyboardStaysInTheDialog) {
                                "close",   "rescan",  "found-127.0.0.1", "in-name"};
     QStringList forth, back;
     for (int n = 0; n < round.size(); ++n) {
-        press(Qt::Key_Tab);
+        ASSERT_TRUE(tab()) << "Tab after " << forth.join(",").toStdString();
         forth << focused();
     }
     EXPECT_EQ(forth, round) << forth.join(",").toStdString();
     for (int n = 0; n < round.size(); ++n) {
-        press(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_TRUE(tab(false)) << "Shift+Tab after " << back.join(",").toStdString();
         back.prepend(focused());
     }
     QStringList from_name = round;  // the same stops, from "in-name" on
     from_name.move(from_name.size() - 1, 0);
     EXPECT_EQ(back, from_name) << back.join(",").toStdString();
+    // Backtab, from the keyboards that send it without Shift, goes back too.
+    ASSERT_EQ(focused(), "in-name");
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), "found-127.0.0.1");
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "rescan");
 
     // Rows: Down walks the list, Enter and Space tick.
     ASSERT_TRUE(tab_to("found-127.0.0.1"));
@@ -687,6 +708,171 @@ TEST_F(DialogWindow, TheKeyboardStaysInTheDialog) {
     ASSERT_EQ(tarvo->store.cameras.size(), 1u);
     EXPECT_EQ(tarvo->store.cameras[0].host, "127.0.0.2");
     EXPECT_EQ(tarvo->store.password(tarvo->store.cameras[0].id), kPassword);
+}
+
+// Enter and Return press the focused button as Space does, and a button
+// that a job disabled has the focus again when the job ends: "Testar", a
+// batch save that leaves the dialog open, "Buscar de novo" and the close
+// button, all from the keyboard.
+TEST_F(DialogWindow, EnterPressesTheFocusedButtonAndTheFocusOutlivesAJob) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    ASSERT_NO_FATAL_FAILURE(open_scanned());
+    click("found-127.0.0.1");
+    click("found-127.0.0.2");
+    type("in-user", kUser);
+    type("in-password", "wrong");
+    use_peer_port();
+    const QString failed = "Falhou em 127.0.0.1, 127.0.0.2: ";
+    auto ended_with_both_failed = [&] {
+        return wait_for(
+            [&] { return !dialog()->is_busy() && dialog()->status_text().startsWith(failed); }, kNetMs);
+    };
+
+    ASSERT_TRUE(tab_to("test"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(ended_with_both_failed()) << dialog()->status_text().toStdString();
+    EXPECT_TRUE(wait_for([&] { return focused() == "test"; })) << focused().toStdString();
+
+    ASSERT_TRUE(tab_to("save"));
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(dialog()->is_busy());
+    ASSERT_TRUE(ended_with_both_failed()) << dialog()->status_text().toStdString();
+    EXPECT_TRUE(wait_for([&] { return focused() == "save"; })) << focused().toStdString();
+    EXPECT_TRUE(tarvo->store.cameras.empty());
+    // Space acts on it at once, with no Tab first.
+    press(Qt::Key_Space);
+    EXPECT_TRUE(dialog()->is_busy());
+    ASSERT_TRUE(ended_with_both_failed()) << dialog()->status_text().toStdString();
+
+    ASSERT_TRUE(tab_to("rescan"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(dialog()->is_scanning());
+    ASSERT_TRUE(tab_to("close"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(wait_for([&] { return !shown("overlay"); }));
+    EXPECT_TRUE(tarvo->store.cameras.empty());
+}
+
+// In the smallest window with "Avançado" open the status line sits below
+// the part of the body in view: each change scrolls it into view.
+TEST_F(DialogWindow, TheStatusLineComesIntoViewWhenItChanges) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    window->resize(app::window_min_width, app::window_min_height);
+    ASSERT_TRUE(wait_for([&] { return item("overlay") && item("overlay")->height() == app::window_min_height; }));
+    ASSERT_NO_FATAL_FAILURE(open_scanned());
+    dialog()->toggle_advanced();
+    ASSERT_TRUE(wait_for([&] { return shown("in-custom-url"); }));
+    QQuickItem* body = item("dialog-body");
+    auto status_in_view = [&] {
+        QQuickItem* status = item("status");
+        return status && status->isVisible() &&
+               body->mapRectToScene(body->boundingRect())
+                   .contains(status->mapRectToScene(status->boundingRect()));
+    };
+    // The user scrolls the body back to its top.
+    auto from_top = [&] {
+        QQmlProperty::write(body, "contentY", 0);
+        ASSERT_FALSE(status_in_view());
+    };
+    ASSERT_NO_FATAL_FAILURE(from_top());
+    click("test");
+    EXPECT_TRUE(wait_for([&] { return dialog()->status_text() == "Informe o IP da câmera" && status_in_view(); }))
+        << dialog()->status_text().toStdString();
+
+    dialog()->host()->set_text("127.0.0.1");
+    dialog()->password()->set_text(kPassword);
+    dialog()->rtsp_port()->set_text(QString::number(peers->rtsp_port()));
+    ASSERT_NO_FATAL_FAILURE(from_top());
+    click("test");
+    EXPECT_TRUE(wait_for(
+        [&] { return dialog()->status_text() == "Conectado · H264 704x480" && status_in_view(); }, kNetMs))
+        << dialog()->status_text().toStdString();
+
+    QQmlProperty::write(body, "contentY", 0);
+    click("found-127.0.0.1");
+    click("found-127.0.0.2");
+    ASSERT_TRUE(dialog()->batch_mode());
+    ASSERT_NO_FATAL_FAILURE(from_top());
+    click("test");
+    EXPECT_TRUE(wait_for(
+        [&] { return dialog()->status_text().startsWith("Falhou em 127.0.0.2") && status_in_view(); }, kNetMs))
+        << dialog()->status_text().toStdString();
+    save_screen(window, "dialog-status-in-view");
+}
+
+// The second click of a double click on an add button lands on the
+// backdrop of the dialog the first one opened, and leaves it open; past the
+// platform's double-click interval a click there closes it.
+TEST_F(DialogWindow, ADoubleClickOnAnAddButtonLeavesTheDialogOpen) {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    struct Restore {
+        QStyleHints* hints;
+        int interval;
+        ~Restore() { hints->setMouseDoubleClickInterval(interval); }
+    } restore{hints, hints->mouseDoubleClickInterval()};
+    // As slow a double click as the machine running the test needs.
+    hints->setMouseDoubleClickInterval(600000);
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    // Tall enough that the empty page's button lies below the tallest card.
+    window->resize(1280, 1800);
+    ASSERT_TRUE(wait_for([&] { return item("overlay") && item("overlay")->height() == 1800; }));
+    for (const char* button : {"add-cam", "add-empty"}) {
+        ASSERT_TRUE(wait_for([&] { return shown(button); })) << button;
+        const QPoint at = centre(item(button)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_NE(dialog(), nullptr) << button;
+        ASSERT_TRUE(wait_for([&] { return shown("dialog"); })) << button;
+        QQuickItem* card = item("dialog");
+        ASSERT_FALSE(card->mapRectToScene(card->boundingRect()).contains(at)) << button << " is under the card";
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_NE(dialog(), nullptr) << button;
+        EXPECT_TRUE(shown("dialog")) << button;
+        tarvo->close_dialog();
+        ASSERT_TRUE(wait_for([&] { return !shown("overlay"); })) << button;
+    }
+    hints->setMouseDoubleClickInterval(restore.interval);
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return !tarvo->dialog_opening(); }));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(item("add-cam")).toPoint());
+    EXPECT_TRUE(wait_for([&] { return !shown("overlay"); }));
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+// Texts from a device's reply may be of any length; each stays within its
+// scan row, elided.
+TEST_F(DialogWindow, LongDeviceTextsStayInTheirRow) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
+    const std::string long_text(5000, 'w');
+    const discovery::Found replies[] = {
+        {long_text + ".example", "Intelbras", "VIP", "IPC", "Intelbras", 80},
+        {"10.0.0.1", long_text, "VIP", "IPC", "Intelbras", 80},
+        {"10.0.0.2", "Intelbras", long_text, "IPC", "Intelbras", 8080},
+        {"10.0.0.3", "Intelbras", "VIP", long_text, "Intelbras", 80},
+    };
+    for (const discovery::Found& f : replies) dialog()->add_found(f);
+    for (const discovery::Found& f : replies) {
+        const QString name = QString::fromStdString("found-" + f.ip);
+        ASSERT_TRUE(wait_for([&] { return shown(name); })) << f.ip.substr(0, 12);
+        QQuickItem* row = item(name);
+        const QRectF bounds = row->mapRectToScene(row->boundingRect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+        std::vector<QQuickItem*> todo{row};
+        int texts = 0;
+        while (!todo.empty()) {
+            QQuickItem* it = todo.back();
+            todo.pop_back();
+            for (QQuickItem* c : it->childItems()) todo.push_back(c);
+            const QVariant painted = it->property("paintedWidth");
+            if (!painted.isValid() || !it->isVisible()) continue;
+            ++texts;
+            const QRectF drawn = it->mapRectToScene(QRectF(0, 0, painted.toReal(), it->height()));
+            EXPECT_TRUE(bounds.contains(drawn)) << f.ip.substr(0, 12) << ": a text of " << drawn.width()
+                                                << " px at x " << drawn.x() << " in a row of " << bounds.width();
+        }
+        EXPECT_GE(texts, 3) << f.ip.substr(0, 12);
+    }
+    save_screen(window, "dialog-long-texts");
 }
 
 }  // namespace

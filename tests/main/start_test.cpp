@@ -149,6 +149,16 @@ std::vector<std::string> lines_at(const std::string& log, const std::string& lev
 
 std::vector<std::string> error_lines(const std::string& log) { return lines_at(log, "error"); }
 
+// What the QML engine printed: its warnings and errors name the QML file
+// (file.qml:line: text).
+std::vector<std::string> qml_lines(const std::string& log) {
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(".qml:") != std::string::npos) out.push_back(line);
+    return out;
+}
+
 // The built program with HOME at `home` on the bus at `address`, under an X
 // server of the test's own; `quit` turns true once its output ends (it is
 // gone).
@@ -196,6 +206,7 @@ void starts_without_the_vault(const fs::path& home, const std::string& address, 
     note("stopping the program");
     (*program)->stop();
     note("stopped");
+    EXPECT_EQ(qml_lines((*program)->stderr_tail()), std::vector<std::string>{});
 }
 
 }  // namespace
@@ -246,4 +257,5 @@ TEST(Start, DamagedConfigurationIsReportedAtOnce) {
         << "it says why: " << line;
     (*program)->stop();
     EXPECT_FALSE(fs::exists(data / "config.json.bad")) << "nothing was saved";
+    EXPECT_EQ(qml_lines((*program)->stderr_tail()), std::vector<std::string>{});
 }

@@ -26,7 +26,9 @@ Button {
     leftPadding: iconOnly ? 0 : (size === "xsmall" ? 6 : size === "small" ? 10 : 14)
     rightPadding: leftPadding
     hoverEnabled: true
-    focusPolicy: loading ? Qt.NoFocus : Qt.TabFocus
+    // Tab passes over a loading button; one that has the focus as it
+    // starts loading keeps it (Qt refuses to take it away).
+    focusPolicy: loading && !activeFocus ? Qt.NoFocus : Qt.TabFocus
     opacity: enabled ? 1.0 : 0.5
     font.family: Theme.fontFamily
     font.pixelSize: size === "xsmall" ? 12 : 14

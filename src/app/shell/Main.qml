@@ -96,8 +96,9 @@ Window {
         }
 
         // Dims the whole window behind the camera dialog while one is open. A
-        // click on the dimmed part closes the dialog; clicks on the dialog
-        // stop at its wrapper.
+        // click on the dimmed part closes the dialog, unless it is the second
+        // click of the double click that opened it; clicks on the dialog stop
+        // at its wrapper.
         Rectangle {
             id: overlay
             objectName: "overlay"
@@ -106,9 +107,13 @@ Window {
             color: Theme.backdrop
 
             MouseArea {
+                id: backdrop
+                // Its press came as the dialog opened.
+                property bool opening: false
                 anchors.fill: parent
                 acceptedButtons: Qt.AllButtons
-                onClicked: window.tarvo.close_dialog()
+                onPressed: backdrop.opening = window.tarvo.dialog_opening()
+                onClicked: if (!backdrop.opening) window.tarvo.close_dialog()
                 onWheel: (wheel) => wheel.accepted = true
             }
 

@@ -14,14 +14,23 @@ import Tarvo.Theme
 // from `dialog`.
 //
 // The keyboard stays in the card: Tab and Shift+Tab go round its controls
-// only, the scan list is one stop whose rows Up and Down walk, and Enter in
-// a text field is the save button's action.
+// only, the scan list is one stop whose rows Up and Down walk, Enter in a
+// text field is the save button's action and Enter on a button presses it.
+// A control disabled while a job runs gets the focus back when the job
+// ends. The status line is scrolled into view whenever it changes.
 Rectangle {
     id: card
     required property AddCamera dialog
     // The tallest the card may be; the window it sits in may allow less.
     property real maxHeight: 760
     readonly property bool batch: dialog.selectedCount > 1
+    // The control of the card that last had the keyboard focus.
+    property Item lastFocus: null
+    // The status line changed and is kept in view until the body is
+    // scrolled otherwise or the focus moves in it.
+    property bool followStatus: false
+    // The body is being scrolled by scrollTo.
+    property bool scrolling: false
 
     objectName: "dialog"
     width: 620
@@ -65,29 +74,83 @@ Rectangle {
         }
     }
 
+    // Scrolls the body so that `item`, a part of it, is in view.
+    function scrollTo(item) {
+        const top = item.mapToItem(content, 0, 0).y + content.y
+        const bottom = top + item.height
+        card.scrolling = true
+        if (top < body.contentY)
+            body.contentY = Math.max(0, top - 0.5 * Theme.rem)
+        else if (bottom > body.contentY + body.height)
+            body.contentY = Math.max(0, Math.min(body.contentHeight - body.height,
+                                                 bottom + 0.5 * Theme.rem - body.height))
+        card.scrolling = false
+    }
+
     // Scrolls the body so that the control with the focus is in view.
     function reveal(item) {
         const stop = stopOf(item)
         if (!stop || !holds(content, stop)) return
-        const top = stop.mapToItem(content, 0, 0).y + content.y
-        const bottom = top + stop.height
-        if (top < body.contentY)
-            body.contentY = Math.max(0, top - 0.5 * Theme.rem)
-        else if (bottom > body.contentY + body.height)
-            body.contentY = Math.min(body.contentHeight - body.height, bottom + 0.5 * Theme.rem - body.height)
+        card.followStatus = false
+        scrollTo(stop)
+    }
+
+    // Called as the status line changes and as the body's layout moves it.
+    function showStatus() {
+        if (card.followStatus && status.visible) scrollTo(status)
+    }
+
+    // The first field of the form shown: "Nome", or "Usuário" in batch.
+    function firstField() {
+        return card.batch ? userField : nameField
+    }
+
+    // After a job: the focus goes back to where it was, unless it is in
+    // the card still, or else to the first field.
+    function refocus() {
+        const now = card.Window.activeFocusItem
+        if (now && card.holds(card, now)) return
+        const back = card.lastFocus
+        if (back && back.visible && back.enabled)
+            back.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            card.firstField().takeFocus()
     }
 
     Shortcut {
         sequences: ["Tab"]
         onActivated: card.cycle(true)
     }
+    // X reports Shift+Tab as Backtab with Shift held, which Qt matches as
+    // "Shift+Tab" and as "Backtab" both: a shortcut listing two of those
+    // would be ambiguous and act on neither. Whatever key reaches this one,
+    // ambiguous or not, it goes back.
     Shortcut {
-        sequences: ["Backtab", "Shift+Tab", "Shift+Backtab"]
+        sequences: ["Backtab", "Shift+Backtab"]
         onActivated: card.cycle(false)
+        onActivatedAmbiguously: card.cycle(false)
     }
     Connections {
         target: card.Window.window
-        function onActiveFocusItemChanged() { card.reveal(card.Window.activeFocusItem) }
+        function onActiveFocusItemChanged() {
+            const item = card.Window.activeFocusItem
+            if (item && card.holds(card, item)) card.lastFocus = item
+            card.reveal(item)
+        }
+    }
+    Connections {
+        target: card.dialog
+        function onBusyChanged() {
+            if (!card.dialog.busy) refocusLater.start()
+        }
+        function onStatusTextChanged() {
+            card.followStatus = card.dialog.statusShown
+            card.showStatus()
+        }
+        function onStatusShownChanged() {
+            card.followStatus = card.dialog.statusShown
+            card.showStatus()
+        }
     }
     // The keyboard moves into the dialog as it opens, once it is made.
     Component.onCompleted: focusLater.start()
@@ -96,9 +159,25 @@ Rectangle {
         interval: 0
         onTriggered: nameField.takeFocus()
     }
+    // Once the controls the job disabled are enabled again.
+    Timer {
+        id: refocusLater
+        interval: 0
+        onTriggered: card.refocus()
+    }
 
     component DialogField: Field {
         onAccepted: card.primary()
+    }
+
+    // A button of the card: Enter and Return press it, as Space does.
+    component DialogButton: TButton {
+        id: button
+        function enter(event: KeyEvent) {
+            if (!event.isAutoRepeat && button.enabled && !button.loading) button.clicked()
+        }
+        Keys.onReturnPressed: (event) => button.enter(event)
+        Keys.onEnterPressed: (event) => button.enter(event)
     }
 
     Shadow { radius: card.radius }
@@ -126,7 +205,7 @@ Rectangle {
                 font.pixelSize: Theme.rem
                 font.weight: Font.DemiBold
             }
-            TButton {
+            DialogButton {
                 objectName: "close"
                 variant: "ghost"
                 size: "small"
@@ -154,6 +233,9 @@ Rectangle {
         contentHeight: content.height + 2 * Theme.rem
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        onContentYChanged: if (!card.scrolling) card.followStatus = false
+        onContentHeightChanged: card.showStatus()
+        onHeightChanged: card.showStatus()
 
         Column {
             id: content
@@ -171,7 +253,7 @@ Rectangle {
                 RowLayout {
                     width: parent.width
                     Caption { Layout.fillWidth: true; text: "BUSCA NA REDE" }
-                    TButton {
+                    DialogButton {
                         objectName: "rescan"
                         variant: "ghost"
                         size: "xsmall"
@@ -259,7 +341,7 @@ Rectangle {
                 RowLayout {
                     width: parent.width
                     spacing: 0.75 * Theme.rem
-                    DialogField { label: "Usuário"; input: card.dialog.user; inputId: "in-user" }
+                    DialogField { id: userField; label: "Usuário"; input: card.dialog.user; inputId: "in-user" }
                     DialogField { label: "Senha"; input: card.dialog.password; inputId: "in-password" }
                     DialogField {
                         visible: !card.batch
@@ -332,7 +414,10 @@ Rectangle {
                 }
 
                 StatusLine {
+                    id: status
                     visible: card.dialog.statusShown
+                    onYChanged: card.showStatus()
+                    onHeightChanged: card.showStatus()
                     width: parent.width
                     ok: card.dialog.statusOk
                     text: card.dialog.statusText
@@ -355,7 +440,7 @@ Rectangle {
             width: parent.width - 2 * Theme.rem
             spacing: 0.5 * Theme.rem
             Item { Layout.fillWidth: true; Layout.preferredHeight: 1 }
-            TButton {
+            DialogButton {
                 objectName: "import"
                 visible: card.dialog.importVisible
                 size: "small"
@@ -364,7 +449,7 @@ Rectangle {
                 enabled: !card.dialog.busy
                 onClicked: card.dialog.import_channels()
             }
-            TButton {
+            DialogButton {
                 objectName: "test"
                 size: "small"
                 text: "Testar"
@@ -372,7 +457,7 @@ Rectangle {
                 loading: card.dialog.busy
                 onClicked: card.dialog.test()
             }
-            TButton {
+            DialogButton {
                 objectName: "save"
                 variant: "primary"
                 size: "small"

@@ -91,8 +91,12 @@ Rectangle {
                 font.pixelSize: 0.75 * Theme.rem
             }
         }
+        // Device texts may be of any length: this one takes at most a third
+        // of the row and is elided past that.
         TText {
+            Layout.maximumWidth: line.width / 3
             text: row.address
+            elide: Text.ElideRight
             color: Theme.muted
             font.family: Theme.fontFamily
             font.pixelSize: 0.875 * Theme.rem
