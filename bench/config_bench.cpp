@@ -15,10 +15,7 @@
 #include <string>
 
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 
-#include "app/shell/ui.h"
 #include "app/tarvo.h"
 #include "args.h"
 #include "event_loop.h"
@@ -82,21 +79,15 @@ int main(int argc, char** argv) {
     report(("reading config.json (" + std::to_string(kept) + " tiles kept)").c_str(), bench::ms_since(t0));
 
     t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<app::Tarvo> tarvo = app::Tarvo::create();
-    QQmlApplicationEngine engine;
-    app::init_engine(engine);
-    QQuickWindow* window = app::open_main_window(engine, *tarvo);
-    if (!window) {
-        std::fprintf(stderr, "the window did not load\n");
-        return 1;
-    }
-    const double started = bench::until_frame(window, t0, o.limit_s);
+    bench::StartedProgram program;
+    if (!program.window) return 1;
+    const double started = bench::until_frame(program.window, t0, o.limit_s);
     report("start to the window's first frame", started);
     if (started < 0) std::_Exit(0);
 
     t0 = std::chrono::steady_clock::now();
-    tarvo->go(app::Page::dashboard("d1"));
-    report("opening the dashboard to its first frame", bench::until_frame(window, t0, o.limit_s));
+    program.tarvo->go(app::Page::dashboard("d1"));
+    report("opening the dashboard to its first frame", bench::until_frame(program.window, t0, o.limit_s));
     // Tearing down thousands of views is not what is measured.
     std::_Exit(0);
 }

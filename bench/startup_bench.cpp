@@ -15,11 +15,8 @@
 #include <vector>
 
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 
 #include "app/tarvo.h"
-#include "app/shell/ui.h"
 #include "events/event.h"
 #include "args.h"
 #include "event_loop.h"
@@ -68,17 +65,11 @@ void write_log(int mb) {
 // From Tarvo::create to the window's first drawn frame, in ms.
 double window_start() {
     const auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<app::Tarvo> tarvo = app::Tarvo::create();
-    QQmlApplicationEngine engine;
-    app::init_engine(engine);
-    QQuickWindow* window = app::open_main_window(engine, *tarvo);
-    if (!window) {
-        std::fprintf(stderr, "the window did not load\n");
-        std::exit(1);
-    }
-    const double drawn = bench::until_frame(window, t0, 60);
-    window->close();
-    engine.clearComponentCache();
+    bench::StartedProgram program;
+    if (!program.window) std::exit(1);
+    const double drawn = bench::until_frame(program.window, t0, 60);
+    program.window->close();
+    program.engine.clearComponentCache();
     return drawn;
 }
 

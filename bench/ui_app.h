@@ -2,18 +2,25 @@
 // program's files land there, removed at the end), the program's logging as
 // TARVO_LOG sets it, and the application with the program's UI settings,
 // left running while no window is open. Declare it first in main, before any
-// root view or window.
+// root view or window. StartedProgram is the program's own start on it.
 //
 //   bench::UiApp app(argc, argv);
-//   ... app::Tarvo, app::open_main_window, bench::spin ...
+//   bench::StartedProgram program;        // reads the files under HOME
+//   if (!program.window) return 1;
+//   program.tarvo->go(...), bench::until_frame(program.window, ...)
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include "app/shell/ui.h"
+#include "app/tarvo.h"
 #include "platform/log.h"
 
 namespace bench {
@@ -38,6 +45,21 @@ private:
     QTemporaryDir home_;
     bool home_set_;
     QGuiApplication app_;
+};
+
+// The start the program makes: the root view read from the user's files
+// (Tarvo::create) and the main window loaded on it. `window` is null, and a
+// line on stderr says so, when the window did not load.
+struct StartedProgram {
+    StartedProgram() : tarvo(app::Tarvo::create()) {
+        app::init_engine(engine);
+        window = app::open_main_window(engine, *tarvo);
+        if (!window) std::fprintf(stderr, "the window did not load\n");
+    }
+
+    std::unique_ptr<app::Tarvo> tarvo;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
 };
 
 }  // namespace bench
