@@ -9,14 +9,4 @@ set -euo pipefail
 bench_targets=config_bench
 . "$(dirname "$0")/build.sh"
 export TARVO_LOG=${TARVO_LOG:-tarvo=warn}
-runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime" HOME="$runtime"
-display=()
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    display=(xvfb-run -a -s "-screen 0 1920x1080x24")
-fi
-exec dbus-run-session -- bash -c '
-  eval "$(printf "\n" | gnome-keyring-daemon --unlock --components=secrets)"
-  exec "$@"' _ "${display[@]}" "$build/bench/config_bench" "$@"
+on_display_with_vault "$build/bench/config_bench" "$@"

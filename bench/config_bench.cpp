@@ -8,28 +8,22 @@
 // and the rest is left out.
 //
 //   config_bench [--tiles 10000] [--limit-s 300]
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include "app/shell/ui.h"
 #include "app/tarvo.h"
 #include "args.h"
-#include "platform/log.h"
+#include "event_loop.h"
+#include "figures.h"
 #include "store/data_dir.h"
 #include "store/records_json.h"
 #include "store/store.h"
+#include "ui_app.h"
 
 namespace {
 
@@ -65,34 +59,9 @@ void write_config(int tiles) {
     std::fclose(f);
 }
 
-double ms_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double peak_mib() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-// Runs the event loop until `window` swaps a frame; the time since `t0`, or
-// a negative value when none came within the limit.
-double until_frame(QQuickWindow* window, std::chrono::steady_clock::time_point t0, int limit_s) {
-    QEventLoop loop;
-    double drawn = -1;
-    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        drawn = ms_since(t0);
-        loop.quit();
-    });
-    QTimer::singleShot(limit_s * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(c);
-    return drawn;
-}
-
 void report(const char* step, double ms) {
-    if (ms < 0) std::printf("%-44s did not end within the limit, peak RSS %7.0f MiB\n", step, peak_mib());
-    else std::printf("%-44s %9.0f ms, peak RSS %7.0f MiB\n", step, ms, peak_mib());
+    if (ms < 0) std::printf("%-44s did not end within the limit, peak RSS %7.0f MiB\n", step, bench::peak_mib());
+    else std::printf("%-44s %9.0f ms, peak RSS %7.0f MiB\n", step, ms, bench::peak_mib());
     std::fflush(stdout);
 }
 
@@ -100,36 +69,25 @@ void report(const char* step, double ms) {
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    QTemporaryDir home;
-    ::setenv("HOME", home.path().toUtf8().constData(), 1);
-    tarvo::log::init();
-    QGuiApplication qapp(argc, argv);
-    app::init_ui(qapp);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    bench::UiApp ui(argc, argv);
     write_config(o.tiles);
     std::printf("Configuration benchmark: one dashboard of %d tiles, platform %s\n", o.tiles,
                 QGuiApplication::platformName().toUtf8().constData());
 
     auto t0 = std::chrono::steady_clock::now();
     const std::size_t kept = store::Store::load_file().dashboards.at(0).tiles.size();
-    report(("reading config.json (" + std::to_string(kept) + " tiles kept)").c_str(), ms_since(t0));
+    report(("reading config.json (" + std::to_string(kept) + " tiles kept)").c_str(), bench::ms_since(t0));
 
     t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<app::Tarvo> tarvo = app::Tarvo::create();
-    QQmlApplicationEngine engine;
-    app::init_engine(engine);
-    QQuickWindow* window = app::open_main_window(engine, *tarvo);
-    if (!window) {
-        std::fprintf(stderr, "the window did not load\n");
-        return 1;
-    }
-    const double started = until_frame(window, t0, o.limit_s);
+    bench::StartedProgram program;
+    if (!program.window) return 1;
+    const double started = bench::until_frame(program.window, t0, o.limit_s);
     report("start to the window's first frame", started);
     if (started < 0) std::_Exit(0);
 
     t0 = std::chrono::steady_clock::now();
-    tarvo->go(app::Page::dashboard("d1"));
-    report("opening the dashboard to its first frame", until_frame(window, t0, o.limit_s));
+    program.tarvo->go(app::Page::dashboard("d1"));
+    report("opening the dashboard to its first frame", bench::until_frame(program.window, t0, o.limit_s));
     // Tearing down thousands of views is not what is measured.
     std::_Exit(0);
 }

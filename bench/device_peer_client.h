@@ -4,6 +4,7 @@
 //
 //   auto peer = bench::DevicePeer::start(32, "320x180");  // null (and a line on stderr) when it did not start
 //   ... peer->ports() ..., peer->open_streams() == 32
+//   peer->wait_open_streams(32, std::chrono::seconds(30));  // false: not all opened in time
 //   peer->rate(10);
 //   bench::DevicePeer::Stats s = peer->stats();  // since the start or clear()
 #pragma once
@@ -79,6 +80,12 @@ public:
     int open_streams() const {
         std::lock_guard lock(mutex_);
         return open_streams_;
+    }
+
+    // Waits until `n` event streams are open; false when `limit` passed first.
+    bool wait_open_streams(int n, std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return open_streams_ >= n; });
     }
 
     // An event part holding `text` on every open stream.

@@ -35,7 +35,6 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/shell/ui.h"
@@ -44,7 +43,7 @@
 #include "event_loop.h"
 #include "args.h"
 #include "figures.h"
-#include "platform/log.h"
+#include "ui_app.h"
 #include "x_key.h"
 #include "support/private_network.h"
 
@@ -293,12 +292,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     ui_thread_clock();  // taken on this, the UI thread
-    QTemporaryDir home;
-    ::setenv("HOME", home.path().toUtf8().constData(), 1);
-    tarvo::log::init();
-    QGuiApplication qapp(argc, argv);
-    app::init_ui(qapp);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    bench::UiApp ui(argc, argv);
 
     b.tarvo = std::make_unique<app::Tarvo>(store::Store{});
     b.engine = std::make_unique<QQmlApplicationEngine>();

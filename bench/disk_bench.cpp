@@ -17,7 +17,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +29,7 @@
 
 #include "args.h"
 #include "device_peer_client.h"
+#include "event_counter.h"
 #include "events/watcher.h"
 #include "platform/log.h"
 #include "store/data_dir.h"
@@ -106,23 +106,11 @@ int main(int argc, char** argv) {
     peer->answer_snapshots(0);
     auto [tx, rx] = tarvo::async::unbounded_channel<events::Event>();
     tarvo::async::AbortHandle watcher = events::spawn({"127.0.0.1", "", "", peer->ports().at(0)}, {{1, "c0"}}, tx);
-    for (auto waited = 0ms; peer->open_streams() < 1; waited += 10ms) {
-        if (waited > 30s) {
-            std::fprintf(stderr, "the event stream did not open\n");
-            return 1;
-        }
-        std::this_thread::sleep_for(10ms);
+    if (!peer->wait_open_streams(1, 30s)) {
+        std::fprintf(stderr, "the event stream did not open\n");
+        return 1;
     }
-    std::atomic<long> received{0}, with_snapshot{0};
-    std::atomic<bool> stop{false};
-    std::thread receiver([&, &rx = rx] {
-        while (!stop) {
-            if (auto e = rx.recv_blocking_for(50ms)) {
-                ++received;
-                with_snapshot += e->thumb;
-            }
-        }
-    });
+    bench::EventCounter counted(rx);
 
     std::printf("Disk benchmark: %.0f events/s with %.1f MiB snapshots for %.0f s, data folder on a %d MiB tmpfs\n",
                 o.rate, o.snapshot_mib, o.seconds, o.size_mib);
@@ -165,13 +153,12 @@ int main(int argc, char** argv) {
                 "files %ld (%.0f MiB); event log lines %ld; config.json saved after the flood: %s\n",
                 free0, least,
                 full_after < 0 ? "never under 1 MiB" : ("under 1 MiB after " + std::to_string(static_cast<int>(full_after)) + " s").c_str(),
-                sent, static_cast<long>(received), static_cast<long>(with_snapshot), files, snapshot_mib,
+                sent, counted.received(), counted.with_snapshot(), files, snapshot_mib,
                 lines_in(data / "events.jsonl"), config_saved ? "yes" : "no");
     std::fflush(stdout);
 
     watcher.abort();
-    stop = true;
-    receiver.join();
+    counted.stop();
     peer.reset();
     ::umount2(home.c_str(), MNT_DETACH);
     fs::remove(home, ec);

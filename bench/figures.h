@@ -1,10 +1,12 @@
-// Figures the benchmarks print: CPU time, order statistics, the load average.
+// Figures the benchmarks print: CPU and wall time, order statistics, memory,
+// the load average.
 #pragma once
 
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
@@ -57,6 +59,18 @@ inline double resident_mib() {
         if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
     }
     return 0;
+}
+
+// This process's peak resident memory so far in MiB (ru_maxrss).
+inline double peak_mib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Milliseconds of wall time since `t0`.
+inline double ms_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // "1.00 0.50 0.25" from /proc/loadavg.

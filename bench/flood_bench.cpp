@@ -13,11 +13,9 @@
 // after it (goal: back to idle within those 10 s), and the load average.
 //
 //   flood_bench [--seconds 30] [--rate 1000] [--devices 1] [--answer-ms 200] [--snapshots answer,hang]
-#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +27,7 @@
 
 #include "descriptors.h"
 #include "device_peer_client.h"
+#include "event_counter.h"
 #include "events/watcher.h"
 #include "args.h"
 #include "figures.h"
@@ -83,24 +82,11 @@ void run(const std::string& mode, const Options& o) {
     for (int i = 0; i < o.devices; ++i)
         watchers.push_back(events::spawn({"127.0.0.1", "", "", peer->ports().at(static_cast<std::size_t>(i))},
                                          {{1, "c" + std::to_string(i)}}, tx));
-    for (auto waited = 0ms; peer->open_streams() < o.devices; waited += 10ms) {
-        if (waited > 30s) {
-            std::fprintf(stderr, "only %d of %d event streams opened\n", peer->open_streams(), o.devices);
-            std::exit(1);
-        }
-        std::this_thread::sleep_for(10ms);
+    if (!peer->wait_open_streams(o.devices, 30s)) {
+        std::fprintf(stderr, "only %d of %d event streams opened\n", peer->open_streams(), o.devices);
+        std::exit(1);
     }
-
-    std::atomic<long> delivered{0}, without_snapshot{0};
-    std::atomic<bool> stop{false};
-    std::thread receiver([&, &rx = rx] {
-        while (!stop) {
-            if (auto e = rx.recv_blocking_for(50ms)) {
-                ++delivered;
-                without_snapshot += !e->thumb;
-            }
-        }
-    });
+    bench::EventCounter counted(rx);
 
     std::this_thread::sleep_for(1s);
     const long fds_before = open_descriptors();
@@ -114,7 +100,7 @@ void run(const std::string& mode, const Options& o) {
     const std::string load = bench::load_average();
     peer->rate(0);
     const double cpu_flood = cpu() - cpu0;
-    const long delivered_at_end = delivered;
+    const long delivered_at_end = counted.received();
 
     std::vector<double> cpu_after;  // % of one core, second by second
     double last = cpu();
@@ -124,7 +110,7 @@ void run(const std::string& mode, const Options& o) {
         cpu_after.push_back((now - last) * 100);
         last = now;
     }
-    const long delivered_after = delivered;
+    const long delivered_after = counted.received();
     const long fds_peak = peak->peak();
     peak.reset();
     const bench::DevicePeer::Stats stats = peer->stats();
@@ -132,8 +118,8 @@ void run(const std::string& mode, const Options& o) {
     const long files = files_in(probe.thumb_path()->parent_path());
 
     for (auto& w : watchers) w.abort();
-    stop = true;
-    receiver.join();
+    counted.stop();
+    const long without_snapshot = counted.received() - counted.with_snapshot();
 
     const std::string label = mode == "hang" ? "never answered" : "answered in " + std::to_string(o.answer_ms) + " ms";
     std::printf("snapshots %s  devices %d  rate %.0f/s each for %.0f s  sent %ld  read and sent on %ld by the "
@@ -141,7 +127,7 @@ void run(const std::string& mode, const Options& o) {
                 "at once at most %ld)  open descriptors %ld before, peak %ld (goal < %d)  CPU %% during the flood "
                 "%.0f, in each second after it:",
                 label.c_str(), o.devices, o.rate, o.seconds, stats.sent, delivered_at_end, delivered_after,
-                static_cast<long>(without_snapshot), files, stats.asked, stats.held_peak, fds_before, fds_peak,
+                without_snapshot, files, stats.asked, stats.held_peak, fds_before, fds_peak,
                 100 + 4 * o.devices, cpu_flood * 100 / o.seconds);
     for (double c : cpu_after) std::printf(" %.0f", c);
     std::printf("  load average %s\n", load.c_str());

@@ -6,8 +6,6 @@
 // memory.
 //
 //   startup_bench [--log-mb 0,100] [--runs N]
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,22 +14,16 @@
 #include <string>
 #include <vector>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include "app/tarvo.h"
-#include "app/shell/ui.h"
 #include "events/event.h"
 #include "args.h"
+#include "event_loop.h"
 #include "figures.h"
-#include "platform/log.h"
 #include "store/data_dir.h"
 #include "store/id.h"
+#include "ui_app.h"
 
 namespace {
 
@@ -70,50 +62,22 @@ void write_log(int mb) {
     out << chunk;
 }
 
-double ms_since(const std::chrono::steady_clock::time_point& t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // From Tarvo::create to the window's first drawn frame, in ms.
 double window_start() {
     const auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<app::Tarvo> tarvo = app::Tarvo::create();
-    QQmlApplicationEngine engine;
-    app::init_engine(engine);
-    QQuickWindow* window = app::open_main_window(engine, *tarvo);
-    if (!window) {
-        std::fprintf(stderr, "the window did not load\n");
-        std::exit(1);
-    }
-    QEventLoop loop;
-    double drawn = -1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        if (drawn < 0) drawn = ms_since(t0);
-        loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-    window->close();
-    engine.clearComponentCache();
+    bench::StartedProgram program;
+    if (!program.window) std::exit(1);
+    const double drawn = bench::until_frame(program.window, t0, 60);
+    program.window->close();
+    program.engine.clearComponentCache();
     return drawn;
-}
-
-double peak_mb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    QTemporaryDir home;
-    ::setenv("HOME", home.path().toUtf8().constData(), 1);
-    tarvo::log::init();
-    QGuiApplication qapp(argc, argv);
-    app::init_ui(qapp);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    bench::UiApp ui(argc, argv);
 
     std::printf("Start-up benchmark: median of %d runs, platform %s\n", o.runs,
                 QGuiApplication::platformName().toUtf8().constData());
@@ -126,11 +90,11 @@ int main(int argc, char** argv) {
         for (int r = 0; r < o.runs; ++r) {
             const auto t0 = std::chrono::steady_clock::now();
             const std::size_t n = events::load(500).size();
-            load_ms.push_back(ms_since(t0));
+            load_ms.push_back(bench::ms_since(t0));
             if (mb > 0 && n != 500) std::fprintf(stderr, "only %zu events read\n", n);
             start_ms.push_back(window_start());
         }
-        std::printf("%10d %18.1f %22.1f %14.0f\n", mb, bench::median(load_ms), bench::median(start_ms), peak_mb());
+        std::printf("%10d %18.1f %22.1f %14.0f\n", mb, bench::median(load_ms), bench::median(start_ms), bench::peak_mib());
         std::fflush(stdout);
     }
     return 0;

@@ -34,9 +34,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 
-#include "app/placement/placement.h"
 #include "app/shell/ui.h"
 #include "app/tarvo.h"
 #include "args.h"
@@ -44,7 +42,8 @@
 #include "device_peer_client.h"
 #include "event_loop.h"
 #include "figures.h"
-#include "platform/log.h"
+#include "ui_app.h"
+#include "wall.h"
 
 namespace {
 
@@ -110,14 +109,7 @@ int pictures(const Options& o) {
     if (!peer) return 1;
     store::Store s;
     s.cameras = recorder_cameras(o.tiles, peer->ports().at(0));
-    store::Dashboard d;
-    d.id = "d1";
-    d.name = "Parede";
-    for (const store::Camera& c : s.cameras) {
-        if (app::placement::add_camera(d, c.id) == app::placement::AddOutcome::Full) break;
-    }
-    app::placement::arrange_tiles(d.tiles);
-    s.dashboards.push_back(d);
+    s.dashboards.push_back(bench::wall(s.cameras));
 
     // The start page's refresh gets no answer: the page as it is before any
     // thumbnail arrives.
@@ -223,12 +215,7 @@ int main(int argc, char** argv) {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    QTemporaryDir home;
-    ::setenv("HOME", home.path().toUtf8().constData(), 1);
-    tarvo::log::init();
-    QGuiApplication qapp(argc, argv);
-    app::init_ui(qapp);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    bench::UiApp ui(argc, argv);
     for (const std::string& part : o.parts) {
         int rc = 0;
         if (part == "pictures") rc = pictures(o);

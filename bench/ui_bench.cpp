@@ -27,17 +27,16 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/placement/placement.h"
 #include "event_loop.h"
 #include "args.h"
 #include "figures.h"
 #include "served.h"
+#include "ui_app.h"
+#include "wall.h"
 #include "app/tarvo.h"
 #include "app/shell/ui.h"
-#include "platform/log.h"
 #include "support/rtsp_server.h"
 #include "video/video_surface.h"
 
@@ -168,14 +167,7 @@ int run(const Options& o, const tarvo::testing::RtspServer& server) {
     for (int n : o.counts) {
         store::Store s;
         for (int i = 1; i <= n; ++i) s.cameras.push_back(served(server, i));
-        store::Dashboard d;
-        d.id = "d1";
-        d.name = "Parede";
-        for (const store::Camera& c : s.cameras) {
-            if (app::placement::add_camera(d, c.id) == app::placement::AddOutcome::Full) break;
-        }
-        app::placement::arrange_tiles(d.tiles);
-        s.dashboards.push_back(d);
+        s.dashboards.push_back(bench::wall(s.cameras));
 
         auto tarvo = std::make_unique<app::Tarvo>(std::move(s));
         QQmlApplicationEngine engine;
@@ -274,12 +266,7 @@ int first_pictures(const Options& o, const tarvo::testing::RtspServer& server) {
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     ui_thread_clock();  // taken on this, the UI thread
-    QTemporaryDir home;
-    ::setenv("HOME", home.path().toUtf8().constData(), 1);
-    tarvo::log::init();
-    QGuiApplication qapp(argc, argv);
-    app::init_ui(qapp);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    bench::UiApp ui(argc, argv);
 
     auto server = bench::serve(bench::Kind{});  // 704x480 H.264
     if (!server) return 1;

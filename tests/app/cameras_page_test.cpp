@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QTest>
 
 #include "app_fixture.h"
@@ -133,15 +132,9 @@ TEST_F(CamerasPage, DeletingACameraWritesAtOnceAndDropsItsCardAndView) {
 // deletes one camera and the neighbour keeps its tiles. Once the platform's
 // double-click interval has passed, the buttons act again.
 TEST_F(CamerasPage, ADoubleClickOnRemoveDeletesOneCamera) {
-    QStyleHints* hints = QGuiApplication::styleHints();
-    struct Restore {
-        QStyleHints* hints;
-        int interval;
-        ~Restore() { hints->setMouseDoubleClickInterval(interval); }
-    } restore{hints, hints->mouseDoubleClickInterval()};
     // As slow a double click as the machine running the test needs: its
     // second click comes once the next card's button is under the pointer.
-    hints->setMouseDoubleClickInterval(600000);
+    SlowDoubleClicks slow;
     store::Store s = two_cameras();
     s.dashboards[0].tiles.push_back(tile("t2", "c2", {4, 0, 4, 4}));
     ASSERT_NO_FATAL_FAILURE(open_cameras(std::move(s)));
@@ -155,7 +148,7 @@ TEST_F(CamerasPage, ADoubleClickOnRemoveDeletesOneCamera) {
         return next && shown("del-c2") && next->contains(next->mapFromScene(at));
     })) << "the next card's button is under the pointer";
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
-    hints->setMouseDoubleClickInterval(restore.interval);
+    slow.end();
 
     ASSERT_EQ(tarvo->store.cameras.size(), 1u);
     EXPECT_EQ(tarvo->store.cameras[0].id, "c2");

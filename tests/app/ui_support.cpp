@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QDir>
+#include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -14,6 +15,12 @@
 #include "support/x_server.h"
 
 namespace tarvo_test {
+
+SlowDoubleClicks::SlowDoubleClicks() : before_(QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(600000);
+}
+
+void SlowDoubleClicks::end() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(before_); }
 
 QGuiApplication& qt_app() {
     static int argc = 1;

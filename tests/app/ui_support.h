@@ -31,6 +31,21 @@ bool shown(QQuickWindow* window, const QString& name);
 void click(QQuickWindow* window, QQuickItem* item);
 void hover(QQuickWindow* window, QQuickItem* item);
 
+// The platform's double-click interval made as long as a test's double
+// click needs on the machine running it (ten minutes); end(), or the end of
+// its scope, puts back the interval it found.
+class SlowDoubleClicks {
+public:
+    SlowDoubleClicks();
+    ~SlowDoubleClicks() { end(); }
+    SlowDoubleClicks(const SlowDoubleClicks&) = delete;
+    SlowDoubleClicks& operator=(const SlowDoubleClicks&) = delete;
+    void end();
+
+private:
+    int before_;
+};
+
 // Presses and releases the key that types `keysym` (an X keysym, such as
 // 0xff09 for Tab) with `modifiers` held, as the X server reports it: an X
 // key event with its keycode and modifier state, sent to the window. Qt

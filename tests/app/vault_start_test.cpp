@@ -6,7 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 // Before Qt: GLib's headers use names that Qt makes keywords.
 #include "platform/keychain/child_process.h"
@@ -37,6 +39,16 @@ using app::Page;
 using tarvo::testing::DeviceSim;
 
 namespace {
+
+// The wrapper that runs a test's child on a session bus of its own whose
+// Secret Service (tests/peers/secrets_holding_writes.py) takes `args`: how
+// it holds writes, and the item it holds at the start.
+std::vector<std::string> holding_secret_service(std::vector<std::string> args) {
+    std::vector<std::string> wrapper{"dbus-run-session", "--", "/usr/bin/python3",
+                                     TARVO_SOURCE_DIR "/tests/peers/secrets_holding_writes.py"};
+    wrapper.insert(wrapper.end(), args.begin(), args.end());
+    return wrapper;
+}
 
 class VaultAtStart : public RootWindow {
 protected:
@@ -113,6 +125,15 @@ protected:
         emit tarvo->dialog_view()->dialog_event(dialog::DialogEvent::saved(
             {{camera("c1", "Portão"), "um"}, {camera("c2", "Garagem", "192.168.0.11"), "dois"}}, true));
         ASSERT_EQ(tarvo->store.cameras.size(), 2u);
+    }
+    // The start on an empty configuration against the session's Secret
+    // Service, its read answered, then two new cameras saved as
+    // save_two_new_cameras saves them; `log` captures the store's log.
+    void start_on_the_secret_service_and_save_two_new_cameras(testing_support::LogCapture& log) {
+        ASSERT_NO_FATAL_FAILURE(start(store::Store{}, 120s, tarvo::keychain::secret_service()));
+        ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
+        ASSERT_TRUE(tarvo->store.vault_available()) << log.text();
+        ASSERT_NO_FATAL_FAILURE(save_two_new_cameras());
     }
     void open_gate() {
         if (!std::exchange(gate_open, true)) keys->gate.set_value();
@@ -389,8 +410,7 @@ TEST_F(VaultAtStart, AWriteTheSecretStoreNeverAnswersDoesNotHoldTheWindow) {
 TEST_F(VaultAtStart, AWriteARealSecretServiceNeverAnswersDoesNotHoldTheWindow) {
     if (!testing_support::in_child()) {
         EXPECT_TRUE(testing_support::run_in_child(
-            {}, {"dbus-run-session", "--", "/usr/bin/python3", TARVO_SOURCE_DIR "/tests/peers/secrets_holding_writes.py",
-                 "app.tarvo", "cameras", R"({"c1":"segredo"})"}));
+            {}, holding_secret_service({"app.tarvo", "cameras", R"({"c1":"segredo"})"})));
         return;
     }
     testing_support::LogCapture log(tarvo::log::store());
@@ -439,15 +459,11 @@ TEST_F(VaultAtStart, ASaveOfSeveralCamerasWritesTheVaultOnceWithEveryPassword) {
 TEST_F(VaultAtStart, PasswordsSavedJustBeforeQuittingAreReadByTheNextRun) {
     if (!testing_support::in_child()) {
         EXPECT_TRUE(testing_support::run_in_child(
-            {}, {"dbus-run-session", "--", "/usr/bin/python3", TARVO_SOURCE_DIR "/tests/peers/secrets_holding_writes.py",
-                 "--answer-after", "1", "app.tarvo", "cameras", "{}"}));
+            {}, holding_secret_service({"--answer-after", "1", "app.tarvo", "cameras", "{}"})));
         return;
     }
     testing_support::LogCapture log(tarvo::log::store());
-    ASSERT_NO_FATAL_FAILURE(start(store::Store{}, 120s, tarvo::keychain::secret_service()));
-    ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
-    ASSERT_TRUE(tarvo->store.vault_available()) << log.text();
-    ASSERT_NO_FATAL_FAILURE(save_two_new_cameras());
+    ASSERT_NO_FATAL_FAILURE(start_on_the_secret_service_and_save_two_new_cameras(log));
     quit_with_ctrl_q();
 
     store::Store next = store::Store::load(tarvo::keychain::secret_service());
@@ -464,15 +480,11 @@ TEST_F(VaultAtStart, PasswordsSavedJustBeforeQuittingAreReadByTheNextRun) {
 TEST_F(VaultAtStart, QuittingWaitsForAWriteTheSecretServiceNeverAnswersOnlyUntilTheDeadline) {
     if (!testing_support::in_child()) {
         EXPECT_TRUE(testing_support::run_in_child(
-            {}, {"dbus-run-session", "--", "/usr/bin/python3", TARVO_SOURCE_DIR "/tests/peers/secrets_holding_writes.py",
-                 "app.tarvo", "cameras", "{}"}));
+            {}, holding_secret_service({"app.tarvo", "cameras", "{}"})));
         return;
     }
     testing_support::LogCapture log(tarvo::log::store());
-    ASSERT_NO_FATAL_FAILURE(start(store::Store{}, 120s, tarvo::keychain::secret_service()));
-    ASSERT_TRUE(wait_for([&] { return !tarvo->store.vault_pending(); }, 60000));
-    ASSERT_TRUE(tarvo->store.vault_available()) << log.text();
-    ASSERT_NO_FATAL_FAILURE(save_two_new_cameras());
+    ASSERT_NO_FATAL_FAILURE(start_on_the_secret_service_and_save_two_new_cameras(log));
     const auto end_took = quit_with_ctrl_q();
     EXPECT_LT(end_took, 60s) << "bounded by the vault's 5 s deadline";
     EXPECT_EQ(log.text(), "error tarvo::store: keychain: o serviço de segredos não respondeu antes do fim do "

@@ -34,7 +34,10 @@ QCoreApplication& app() {
     return *a;
 }
 
-TEST(DialogOperations, AFormWithoutHostStartsNothing) {
+// Test, save and import each on a dialog `fill` fills: each stops on the
+// form's error `status` before anything starts, so the dialog is not busy
+// and reports nothing.
+void expect_each_operation_stops_at_the_form(const std::function<void(AddCamera&)>& fill, const Status& status) {
     struct Case {
         const char* what;
         void (AddCamera::*op)();
@@ -42,13 +45,18 @@ TEST(DialogOperations, AFormWithoutHostStartsNothing) {
     for (Case c : {Case{"test", &AddCamera::test}, Case{"save", &AddCamera::save},
                    Case{"import", &AddCamera::import_channels}}) {
         AddCamera d(std::nullopt, std::nullopt, {});
-        AddCamera::set(*d.host(), "   ");
+        fill(d);
         QSignalSpy events(&d, &AddCamera::dialog_event);
         (d.*c.op)();
-        EXPECT_EQ(d.status(), (Status{false, "Informe o IP da câmera"})) << c.what;
+        EXPECT_EQ(d.status(), status) << c.what;
         EXPECT_FALSE(d.busy()) << c.what;
         EXPECT_EQ(events.count(), 0) << c.what;
     }
+}
+
+TEST(DialogOperations, AFormWithoutHostStartsNothing) {
+    expect_each_operation_stops_at_the_form([](AddCamera& d) { AddCamera::set(*d.host(), "   "); },
+                                            Status{false, "Informe o IP da câmera"});
 }
 
 // Test, save and import all read the form: a custom URL holding a password
@@ -59,21 +67,12 @@ TEST(DialogOperations, ACustomUrlShowingAPasswordStartsNothing) {
     tarvo::log::init("tarvo=debug", "never");
     LogCapture stream_log(tarvo::log::stream());
     LogCapture dialog_log(*tarvo::log::logger("tarvo::dialog"));
-    struct Case {
-        const char* what;
-        void (AddCamera::*op)();
-    };
-    for (Case c : {Case{"test", &AddCamera::test}, Case{"save", &AddCamera::save},
-                   Case{"import", &AddCamera::import_channels}}) {
-        AddCamera d(std::nullopt, std::nullopt, {});
-        AddCamera::set(*d.host(), "10.0.0.1");
-        AddCamera::set(*d.custom_url(), "rtsp://admin:12/s3cret@10.0.0.1/live");
-        QSignalSpy events(&d, &AddCamera::dialog_event);
-        (d.*c.op)();
-        EXPECT_EQ(d.status(), (Status{false, "URL RTSP inválida: uma \"/\" na senha se escreve %2F"})) << c.what;
-        EXPECT_FALSE(d.busy()) << c.what;
-        EXPECT_EQ(events.count(), 0) << c.what;
-    }
+    expect_each_operation_stops_at_the_form(
+        [](AddCamera& d) {
+            AddCamera::set(*d.host(), "10.0.0.1");
+            AddCamera::set(*d.custom_url(), "rtsp://admin:12/s3cret@10.0.0.1/live");
+        },
+        Status{false, "URL RTSP inválida: uma \"/\" na senha se escreve %2F"});
     EXPECT_EQ(stream_log.text() + dialog_log.text(), "");
 
     AddCamera d(std::nullopt, std::nullopt, {});

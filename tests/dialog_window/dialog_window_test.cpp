@@ -18,7 +18,6 @@
 #include <sstream>
 
 #include <QQmlProperty>
-#include <QStyleHints>
 #include <QTest>
 
 #include "app/shell/ui.h"
@@ -804,14 +803,7 @@ TEST_F(DialogWindow, TheStatusLineComesIntoViewWhenItChanges) {
 // backdrop of the dialog the first one opened, and leaves it open; past the
 // platform's double-click interval a click there closes it.
 TEST_F(DialogWindow, ADoubleClickOnAnAddButtonLeavesTheDialogOpen) {
-    QStyleHints* hints = QGuiApplication::styleHints();
-    struct Restore {
-        QStyleHints* hints;
-        int interval;
-        ~Restore() { hints->setMouseDoubleClickInterval(interval); }
-    } restore{hints, hints->mouseDoubleClickInterval()};
-    // As slow a double click as the machine running the test needs.
-    hints->setMouseDoubleClickInterval(600000);
+    SlowDoubleClicks slow;
     ASSERT_NO_FATAL_FAILURE(open_with({}));
     // Tall enough that the empty page's button lies below the tallest card.
     window->resize(1280, 1800);
@@ -830,7 +822,7 @@ TEST_F(DialogWindow, ADoubleClickOnAnAddButtonLeavesTheDialogOpen) {
         tarvo->close_dialog();
         ASSERT_TRUE(wait_for([&] { return !shown("overlay"); })) << button;
     }
-    hints->setMouseDoubleClickInterval(restore.interval);
+    slow.end();
     click("add-cam");
     ASSERT_TRUE(wait_for([&] { return !tarvo->dialog_opening(); }));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(item("add-cam")).toPoint());

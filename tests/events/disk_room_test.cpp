@@ -24,6 +24,7 @@
 #include "store/store.h"
 #include "store/temp_home.h"
 #include "support/device_sim.h"
+#include "watcher_fixture.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void leave_free(const fs::path& filler, std::uint64_t wanted) {
     ASSERT_EQ(rc, 0) << std::strerror(rc > 0 ? rc : errno);
 }
 
-class SmallDisk : public ::testing::Test {
+class SmallDisk : public WatcherFixture {
 protected:
     void SetUp() override {
         if (std::string why = mount_small_disk(home.path(), kDiskSize); !why.empty())
@@ -116,16 +117,8 @@ protected:
         return out;
     }
 
-    testing_support::TempHome home;
     bool mounted = false;
-    testing_support::LogCapture log{tarvo::log::events(), "%l %n: %v"};
     testing_support::LogCapture store_log{tarvo::log::store(), "%l %n: %v"};
-    std::unique_ptr<DeviceSim> sim;
-    std::pair<tarvo::async::Sender<Event>, tarvo::async::Receiver<Event>> channel =
-        tarvo::async::unbounded_channel<Event>();
-    tarvo::async::Sender<Event>& tx = channel.first;
-    tarvo::async::Receiver<Event>& rx = channel.second;
-    tarvo::async::AbortHandle handle;
 };
 
 const std::string kShort = "warning tarvo::events: eventos: pouco espaço livre em ";

@@ -14,6 +14,7 @@
 #include "store/temp_home.h"
 #include "support/device_sim.h"
 #include "support/eventually.h"
+#include "watcher_fixture.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ const events::WatchTiming kShortWindow{.read_window = 1500ms, .pause = 300ms, .r
 // Snapshots held by the peer stay in flight for as long as a test needs.
 const events::WatchTiming kHeldSnapshots{.read_window = 30s, .pause = 300ms, .repeat_window = 8s, .snapshot = 10min};
 
-class Watcher : public ::testing::Test {
+class Watcher : public WatcherFixture {
 protected:
     void SetUp() override {
         auto s = DeviceSim::start({.auth = "digest", .password = "s3cret", .heartbeat = 0.3});
@@ -47,14 +48,6 @@ protected:
 
     std::optional<Event> next() { return rx.recv_blocking_for(15s); }
 
-    testing_support::TempHome home;
-    testing_support::LogCapture log{tarvo::log::events(), "%l %n: %v"};
-    std::unique_ptr<DeviceSim> sim;
-    std::pair<tarvo::async::Sender<Event>, tarvo::async::Receiver<Event>> channel =
-        tarvo::async::unbounded_channel<Event>();
-    tarvo::async::Sender<Event>& tx = channel.first;
-    tarvo::async::Receiver<Event>& rx = channel.second;
-    tarvo::async::AbortHandle handle;
 };
 
 TEST_F(Watcher, AnEventArrivesWithItsSnapshotAndLogLine) {

@@ -24,6 +24,17 @@ class StoreVaultFailures : public ::testing::Test {
 protected:
     testing_support::TempHome home;
     std::shared_ptr<FakeKeychain> keys = std::make_shared<FakeKeychain>();
+
+    // Writes left to the caller, as at the program's end: the write of c1's
+    // password handed out (the one running) and the write adding c2's queued
+    // behind it. Returns the running one; empty when none was handed out.
+    static auto one_write_running_and_one_queued(store::Store& s) {
+        s.defer_vault_writes([] {});
+        s.set_password("c1", "um");
+        auto running = s.next_vault_write(std::chrono::seconds(60));
+        s.set_password("c2", "dois");
+        return running;
+    }
 };
 
 }  // namespace
@@ -203,11 +214,8 @@ TEST_F(StoreVaultFailures, SecretStoreAnsweringInTimeGivesItsVault) {
 TEST_F(StoreVaultFailures, FinishingWaitsForTheRunningWriteThenMakesTheQueuedOne) {
     auto held = std::make_shared<testing_support::WritesHeldKeychain>();
     store::Store s = store::Store::load(held);
-    s.defer_vault_writes([] {});
-    s.set_password("c1", "um");
-    auto running = s.next_vault_write(std::chrono::seconds(60));
+    auto running = one_write_running_and_one_queued(s);
     ASSERT_TRUE(running);
-    s.set_password("c2", "dois");
     std::thread answers([&] {
         tarvo::testing::eventually([&] { return held->writes_begun == 1; }, std::chrono::seconds(60));
         held->gate.set_value();
@@ -225,11 +233,8 @@ TEST_F(StoreVaultFailures, FinishingWaitsForTheRunningWriteThenMakesTheQueuedOne
 TEST_F(StoreVaultFailures, FinishingEndsAtItsEndPointWhenTheStoreHangs) {
     auto held = std::make_shared<testing_support::WritesHeldKeychain>();
     store::Store s = store::Store::load(held);
-    s.defer_vault_writes([] {});
-    s.set_password("c1", "um");
-    auto running = s.next_vault_write(std::chrono::seconds(60));
+    auto running = one_write_running_and_one_queued(s);
     ASSERT_TRUE(running);
-    s.set_password("c2", "dois");
     ASSERT_TRUE(tarvo::testing::eventually([&] { return held->writes_begun == 1; }, std::chrono::seconds(60)));
     testing_support::LogCapture log(tarvo::log::store());
     const auto began = std::chrono::steady_clock::now();
