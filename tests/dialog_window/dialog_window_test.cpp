@@ -732,15 +732,22 @@ TEST_F(DialogWindow, EnterPressesTheFocusedButtonAndTheFocusOutlivesAJob) {
     ASSERT_TRUE(ended_with_both_failed()) << dialog()->status_text().toStdString();
     EXPECT_TRUE(wait_for([&] { return focused() == "test"; })) << focused().toStdString();
 
+    // The jobs started from here on. A key click lets the event loop run,
+    // so a job that fails fast may have ended by the time it returns:
+    // count the starts rather than look at the busy flag afterwards.
+    int started = 0;
+    QObject::connect(dialog(), &dialog::AddCamera::busyChanged, dialog(), [&] {
+        if (dialog()->is_busy()) ++started;
+    });
     ASSERT_TRUE(tab_to("save"));
     press(Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_TRUE(dialog()->is_busy());
+    EXPECT_EQ(started, 1);
     ASSERT_TRUE(ended_with_both_failed()) << dialog()->status_text().toStdString();
     EXPECT_TRUE(wait_for([&] { return focused() == "save"; })) << focused().toStdString();
     EXPECT_TRUE(tarvo->store.cameras.empty());
     // Space acts on it at once, with no Tab first.
     press(Qt::Key_Space);
-    EXPECT_TRUE(dialog()->is_busy());
+    EXPECT_EQ(started, 2);
     ASSERT_TRUE(ended_with_both_failed()) << dialog()->status_text().toStdString();
 
     ASSERT_TRUE(tab_to("rescan"));
