@@ -13,20 +13,23 @@ void hex_byte(std::string& out, const char* prefix, unsigned char c) {
     out += kHex[c & 0x0f];
 }
 
-bool plain(char c) { return c >= 0x20 && c < 0x7f; }
+// The length of the character at `i` when it may be written as it is: a
+// printable ASCII character, or a valid UTF-8 sequence that is no C1
+// control. 0 when it must be escaped.
+std::size_t shown_as_is(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) return c >= 0x20 && c < 0x7f ? 1 : 0;
+    const std::size_t len = utf8_sequence(text, i);
+    if (len != 0 && c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) return 0;  // U+0080 to U+009F
+    return len;
+}
 
 }  // namespace
 
 bool needs_escaping(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (plain(text[i])) {
-            ++i;
-            continue;
-        }
-        if (c < 0x80) return true;  // C0 or DEL
-        const std::size_t len = utf8_sequence(text, i);
-        if (len == 0 || (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0)) return true;
+        const std::size_t len = shown_as_is(text, i);
+        if (len == 0) return true;
         i += len;
     }
     return false;
@@ -36,30 +39,25 @@ std::string escape_controls(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 16);
     for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (plain(text[i])) out += text[i];
-                else hex_byte(out, "\\x", c);
-            }
-            ++i;
-            continue;
-        }
-        const std::size_t len = utf8_sequence(text, i);
-        if (len == 0) {
-            hex_byte(out, "\\x", c);
-            ++i;
-        } else if (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) {
-            hex_byte(out, "\\u00", static_cast<unsigned char>(text[i + 1]));  // U+0080 to U+009F
-            i += len;
-        } else {
+        if (const std::size_t len = shown_as_is(text, i)) {
             out.append(text.substr(i, len));
             i += len;
+            continue;
         }
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x80 || utf8_sequence(text, i) == 0) {
+                hex_byte(out, "\\x", c);  // C0, DEL, or a byte of no valid sequence
+            } else {
+                hex_byte(out, "\\u00", static_cast<unsigned char>(text[i + 1]));  // C1: two bytes
+                ++i;
+            }
+        }
+        ++i;
     }
     return out;
 }

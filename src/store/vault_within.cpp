@@ -43,6 +43,28 @@ std::string duration_text(std::chrono::steady_clock::duration d) {
     return std::to_string(ms) + " ms";
 }
 
+// Runs `body` on a thread of its own named "tarvo-vault"; the error when no
+// thread can be had.
+std::optional<std::string> on_vault_thread(std::function<void()> body) {
+    try {
+        std::thread([body = std::move(body)] {
+            pthread_setname_np(pthread_self(), "tarvo-vault");
+            body();
+        }).detach();
+    } catch (const std::system_error& e) {
+        return std::string("keychain: ") + e.what();
+    }
+    return std::nullopt;
+}
+
+// Waits for `done` at most `deadline`; the error says the secret store did
+// not answer in time.
+tarvo::async::awaitable<tarvo::Result<void>> answered_within(tarvo::async::Event& done,
+                                                             std::chrono::steady_clock::duration deadline) {
+    return tarvo::async::with_timeout(deadline, done.wait(),
+                                      "keychain: o serviço de segredos não respondeu em " + duration_text(deadline));
+}
+
 // `call(abandoned)` on a thread named "tarvo-vault", awaited for at most
 // `deadline`; the error says the secret store did not answer in time (or
 // that no thread could be had).
@@ -50,23 +72,18 @@ template <class T>
 tarvo::async::awaitable<tarvo::Result<T>> within(std::function<T(const std::atomic<bool>& abandoned)> call,
                                                  std::chrono::steady_clock::duration deadline) {
     auto shared = std::make_shared<Call<T>>();
-    try {
-        std::thread([shared, call = std::move(call)] {
-            pthread_setname_np(pthread_self(), "tarvo-vault");
+    if (auto no_thread = on_vault_thread([shared, call = std::move(call)] {
             T r = call(shared->abandoned);
             {
                 std::lock_guard lock(shared->mutex);
                 shared->result = std::move(r);
             }
             shared->done.set();
-        }).detach();
-    } catch (const std::system_error& e) {
-        co_return tarvo::Error(std::string("keychain: ") + e.what());
-    }
+        }))
+        co_return tarvo::Error(std::move(*no_thread));
 
     AbandonUnlessTaken guard{shared->abandoned};
-    tarvo::Result<void> waited = co_await tarvo::async::with_timeout(
-        deadline, shared->done.wait(), "keychain: o serviço de segredos não respondeu em " + duration_text(deadline));
+    tarvo::Result<void> waited = co_await answered_within(shared->done, deadline);
     if (!waited) co_return waited.error();
     guard.taken = true;
     std::lock_guard lock(shared->mutex);
@@ -99,15 +116,11 @@ tarvo::async::awaitable<VaultRead> read_vault_within(std::shared_ptr<tarvo::keyc
 std::shared_ptr<ItemWrite> ItemWrite::start(std::shared_ptr<tarvo::keychain::Keychain> keychain, std::string service,
                                              std::string account, std::string data) {
     auto write = std::make_shared<ItemWrite>();
-    try {
-        std::thread([write, keychain = std::move(keychain), service = std::move(service), account = std::move(account),
-                     data = std::move(data)] {
-            pthread_setname_np(pthread_self(), "tarvo-vault");
+    if (auto no_thread = on_vault_thread([write, keychain = std::move(keychain), service = std::move(service),
+                                          account = std::move(account), data = std::move(data)] {
             write->end(keychain->write(service, account, data));
-        }).detach();
-    } catch (const std::system_error& e) {
-        write->end(tarvo::Error(std::string("keychain: ") + e.what()));
-    }
+        }))
+        write->end(tarvo::Error(std::move(*no_thread)));
     return write;
 }
 
@@ -134,8 +147,7 @@ std::optional<tarvo::Result<tarvo::keychain::Status>> ItemWrite::wait_blocking(
 
 tarvo::async::awaitable<tarvo::Result<tarvo::keychain::Status>> write_within(
     std::shared_ptr<ItemWrite> write, std::chrono::steady_clock::duration deadline) {
-    tarvo::Result<void> waited = co_await tarvo::async::with_timeout(
-        deadline, write->done_.wait(), "keychain: o serviço de segredos não respondeu em " + duration_text(deadline));
+    tarvo::Result<void> waited = co_await answered_within(write->done_, deadline);
     if (!waited) co_return waited.error();
     co_return write->taken();
 }
