@@ -23,13 +23,15 @@ on_display() {
 
 # Runs a benchmark whose start reads the vault: with a session bus and a
 # Secret Service of its own, HOME and XDG_RUNTIME_DIR in a folder removed at
-# the end, under Xvfb when there is no display.
+# the end (the program's data and cache folders inside it), under Xvfb when
+# there is no display.
 #   on_display_with_vault "$build/bench/config_bench" "$@"
 on_display_with_vault() {
     runtime=$(mktemp -d)
     trap 'rm -rf "$runtime"' EXIT
     chmod 700 "$runtime"
     export XDG_RUNTIME_DIR="$runtime" HOME="$runtime"
+    unset XDG_DATA_HOME XDG_CACHE_HOME
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         set -- xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
     fi

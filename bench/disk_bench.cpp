@@ -30,6 +30,7 @@
 #include "args.h"
 #include "device_peer_client.h"
 #include "event_counter.h"
+#include "home.h"
 #include "events/watcher.h"
 #include "platform/log.h"
 #include "store/data_dir.h"
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     const fs::path home = fs::temp_directory_path() / ("tarvo-disk-" + std::to_string(::getpid()));
     fs::create_directories(home);
     mount_small_disk(home, o.size_mib);
-    ::setenv("HOME", home.c_str(), 1);
+    bench::use_home(home.string());
     tarvo::log::init();
     const fs::path data = store::data_dir();
 

@@ -39,6 +39,7 @@
 #include "event_loop.h"
 #include "args.h"
 #include "figures.h"
+#include "home.h"
 #include "platform/log.h"
 
 namespace {
@@ -76,7 +77,7 @@ using bench::spin_until;
 
 void run(int devices, const Options& o) {
     QTemporaryDir home;
-    ::setenv("HOME", home.path().toUtf8().constData(), 1);
+    bench::use_home(home.path().toStdString());
     auto sim = bench::DevicePeer::start(devices, o.picture);
     if (!sim) std::exit(1);
 

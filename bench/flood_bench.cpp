@@ -31,6 +31,7 @@
 #include "events/watcher.h"
 #include "args.h"
 #include "figures.h"
+#include "home.h"
 #include "platform/log.h"
 
 namespace {
@@ -71,7 +72,7 @@ using bench::open_descriptors;
 void run(const std::string& mode, const Options& o) {
     const fs::path home = fs::temp_directory_path() / ("tarvo-flood-" + std::to_string(::getpid()) + "-" + mode);
     fs::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
+    bench::use_home(home.string());
     auto peer = bench::DevicePeer::start(o.devices, "320x180");
     if (!peer) std::exit(1);
     if (mode == "hang") peer->hang_snapshots();

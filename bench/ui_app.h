@@ -21,6 +21,7 @@
 
 #include "app/shell/ui.h"
 #include "app/tarvo.h"
+#include "home.h"
 #include "platform/log.h"
 
 namespace bench {
@@ -37,7 +38,7 @@ public:
 private:
     // Before the application: the logging and the program's paths read HOME.
     static bool use_as_home(const QTemporaryDir& home) {
-        ::setenv("HOME", home.path().toUtf8().constData(), 1);
+        bench::use_home(home.path().toStdString());
         tarvo::log::init();
         return true;
     }

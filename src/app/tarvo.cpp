@@ -6,6 +6,7 @@
 #include "app/recents.h"
 #include "app/thumbnails.h"
 #include "platform/bridge/bridge.h"
+#include "store/data_dir.h"
 #include "stream/runtime.h"
 
 namespace app {
@@ -27,6 +28,7 @@ Tarvo::Tarvo(store::Store loaded, EventChannel channel, QObject* parent)
                                       [this](events::Event e) { receive_event(std::move(e)); });
     std::error_code ec;
     std::filesystem::remove_all(thumbs_folder(), ec);  // thumbnails never outlive a run
+    std::filesystem::remove_all(store::data_dir() / "thumbs", ec);  // where earlier versions kept them
     page = store.dashboards.empty() ? Page::cameras() : Page::dashboards();
     events = events::load(max_events);
 

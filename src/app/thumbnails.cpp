@@ -32,7 +32,7 @@ bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 
 }  // namespace
 
-std::filesystem::path thumbs_folder() { return store::data_dir() / "thumbs"; }
+std::filesystem::path thumbs_folder() { return store::cache_dir() / "thumbs"; }
 
 std::vector<ThumbRequest> thumb_requests(const store::Store& store) {
     std::vector<ThumbRequest> out;

@@ -34,7 +34,7 @@ struct ThumbRequest {
 // (camera id, snapshot bytes or none when the request failed), in request order.
 using ThumbResults = std::vector<std::pair<std::string, std::optional<std::vector<std::uint8_t>>>>;
 
-// "thumbs" in the data folder.
+// "thumbs" in the cache folder (store::cache_dir).
 std::filesystem::path thumbs_folder();
 
 // Every camera without a custom RTSP address, in stored order, with its

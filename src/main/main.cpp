@@ -7,9 +7,11 @@
 #include "app/shell/ui.h"
 #include "platform/keychain/session_bus.h"
 #include "platform/log.h"
+#include "store/data_dir.h"
 
 int main(int argc, char** argv) {
     tarvo::log::init();
+    store::move_old_data_dir();
 
     // Qt's accessibility bridge would wait for good, before the window shows,
     // on a session bus that never answers: such a bus is given up for the run

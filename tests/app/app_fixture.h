@@ -1,18 +1,17 @@
 // A private HOME per test and ready-made configurations for the root view.
 #pragma once
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "app/tarvo.h"
 #include "platform/keychain/keychain.h"
 #include "store/store.h"
+#include "store/temp_home.h"
 
 namespace tarvo::testing {
 class RtspServer;
@@ -20,21 +19,12 @@ class RtspServer;
 
 namespace tarvo_test {
 
-// Points HOME (and so the data folder) at a fresh folder for the test's life.
-class TempHome {
+// Points HOME (and so the data and cache folders) at a fresh folder for
+// the test's life.
+class TempHome : public testing_support::TempHome {
 public:
-    TempHome() {
-        if (const char* old = std::getenv("HOME")) old_ = old;
-        ::setenv("HOME", dir_.path().toUtf8().constData(), 1);
-    }
-    ~TempHome() {
-        if (old_) ::setenv("HOME", old_->c_str(), 1);
-    }
-    std::string data_dir() const { return dir_.path().toStdString() + "/Library/Application Support/Tarvo"; }
-
-private:
-    QTemporaryDir dir_;
-    std::optional<std::string> old_;
+    std::string data_dir() const { return data().string(); }
+    std::string thumbs_dir() const { return (cache() / "thumbs").string(); }
 };
 
 // A keychain that holds nothing and accepts everything, so tests never reach

@@ -298,7 +298,7 @@ TEST_F(RootDevices, OneWatcherPerDeviceDeliversItsCamerasEventsUntilTheCamerasAr
 }
 
 TEST_F(RootDevices, ThumbnailsAreFetchedOnEveryVisitOfTheDashboardsAndReplaceTheirFiles) {
-    const std::filesystem::path folder = std::filesystem::path(home.data_dir()) / "thumbs";
+    const std::filesystem::path folder = home.thumbs_dir();
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "a-lastrun00000.jpg") << "old";
 

@@ -55,13 +55,18 @@ TEST_F(RootView, StartPageFollowsTheDashboards) {
     EXPECT_FALSE(t.edit_mode || t.picker_open || t.maximized || t.tile_menu);
 }
 
+// Thumbnails live in the cache folder; the ones earlier versions kept in
+// the data folder go too.
 TEST_F(RootView, PreviousRunsThumbnailsAreDeleted) {
-    const fs::path thumbs = fs::path(home.data_dir()) / "thumbs";
-    fs::create_directories(thumbs / "inner");
-    std::ofstream(thumbs / "c1-abc.jpg") << "jpeg";
+    for (const fs::path& thumbs : {fs::path(home.thumbs_dir()), fs::path(home.data_dir()) / "thumbs"}) {
+        fs::create_directories(thumbs / "inner");
+        std::ofstream(thumbs / "c1-abc.jpg") << "jpeg";
+    }
+    std::ofstream(fs::path(home.data_dir()) / "events.jsonl") << "";
     Tarvo t(store::Store{});
-    EXPECT_FALSE(fs::exists(thumbs));
-    EXPECT_TRUE(fs::exists(home.data_dir()));
+    EXPECT_FALSE(fs::exists(home.thumbs_dir()));
+    EXPECT_FALSE(fs::exists(fs::path(home.data_dir()) / "thumbs"));
+    EXPECT_TRUE(fs::exists(fs::path(home.data_dir()) / "events.jsonl"));
 }
 
 TEST_F(RootView, EventsAreLoadedNewestFirst) {

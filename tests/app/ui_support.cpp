@@ -1,7 +1,9 @@
 #include "ui_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <QDir>
 #include <QStyleHints>
@@ -84,7 +86,10 @@ void click(QQuickWindow* window, QQuickItem* item) {
 
 namespace {
 
-// The keycode whose first keysym is `keysym`; 0 when none is.
+// The keycode whose first keysym is `keysym`. When none is, a keycode that
+// types nothing is given that keysym first, as a keyboard with a key of its
+// own for it has (the server's other clients lose no key by it); 0 when no
+// keycode is free.
 xcb_keycode_t keycode_of(xcb_connection_t* c, unsigned keysym) {
     const xcb_setup_t* setup = xcb_get_setup(c);
     const int count = setup->max_keycode - setup->min_keycode + 1;
@@ -92,9 +97,21 @@ xcb_keycode_t keycode_of(xcb_connection_t* c, unsigned keysym) {
         c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
     if (!map) return 0;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    const int per = map->keysyms_per_keycode;
     xcb_keycode_t found = 0;
     for (int k = 0; k < count && !found; ++k)
-        if (syms[k * map->keysyms_per_keycode] == keysym) found = static_cast<xcb_keycode_t>(setup->min_keycode + k);
+        if (syms[k * per] == keysym) found = static_cast<xcb_keycode_t>(setup->min_keycode + k);
+    for (int k = 0; k < count && !found && per > 0; ++k) {
+        if (!std::all_of(syms + k * per, syms + (k + 1) * per, [](xcb_keysym_t s) { return s == XCB_NO_SYMBOL; }))
+            continue;
+        found = static_cast<xcb_keycode_t>(setup->min_keycode + k);
+        std::vector<xcb_keysym_t> mapped(static_cast<std::size_t>(per), XCB_NO_SYMBOL);
+        mapped[0] = keysym;
+        // Checked and answered before the key is sent: the window's client
+        // hears of the new mapping before it gets the key.
+        std::free(xcb_request_check(c, xcb_change_keyboard_mapping_checked(c, 1, found, static_cast<std::uint8_t>(per),
+                                                                           mapped.data())));
+    }
     std::free(map);
     return found;
 }

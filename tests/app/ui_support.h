@@ -50,8 +50,10 @@ private:
 // 0xff09 for Tab) with `modifiers` held, as the X server reports it: an X
 // key event with its keycode and modifier state, sent to the window. Qt
 // reads it as a key typed on the keyboard, its shortcut matching included,
-// which QTest's key events (no keycode) do not go through. Returns at once:
-// wait for what the key does.
+// which QTest's key events (no keycode) do not go through. A keysym that no
+// key types without a modifier (such as 0xfe20, ISO_Left_Tab: Backtab) is
+// first given a key that types nothing. Returns at once: wait for what the
+// key does.
 void x_key(QQuickWindow* window, unsigned keysym, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // `notches` steps of a mouse wheel at `p` (window coordinates), positive

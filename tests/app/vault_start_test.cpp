@@ -486,7 +486,9 @@ TEST_F(VaultAtStart, QuittingWaitsForAWriteTheSecretServiceNeverAnswersOnlyUntil
     testing_support::LogCapture log(tarvo::log::store());
     ASSERT_NO_FATAL_FAILURE(start_on_the_secret_service_and_save_two_new_cameras(log));
     const auto end_took = quit_with_ctrl_q();
-    EXPECT_LT(end_took, 60s) << "bounded by the vault's 5 s deadline";
+    // The vault's 5 s, and the few seconds a loaded machine may take to
+    // write the configuration and close down.
+    EXPECT_LT(end_took, 5s + 8s) << "bounded by the vault's 5 s deadline";
     EXPECT_EQ(log.text(), "error tarvo::store: keychain: o serviço de segredos não respondeu antes do fim do "
                           "programa; as senhas alteradas nesta execução podem não ter sido guardadas\n");
 

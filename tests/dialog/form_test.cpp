@@ -79,27 +79,41 @@ TEST(ReadForm, CustomUrl) {
 
 // A password typed into the URL with an unescaped "/", "?" or "#" would be
 // stored in the configuration, its start read as host and port: such a URL
-// is refused with the way to write it.
-TEST(ReadForm, ACustomUrlShowingAPasswordIsRefused) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"rtsp://admin:12/s3cret@10.0.0.1/live", "URL RTSP inválida: uma \"/\" na senha se escreve %2F"},
-        {" rtsp://admin:12/s3cret@cam.local ", "URL RTSP inválida: uma \"/\" na senha se escreve %2F"},
-        {"rtsp://admin:12?s3cret@10.0.0.1/live", "URL RTSP inválida: um \"?\" na senha se escreve %3F"},
-        {"rtsp://admin:12#s3cret@10.0.0.1/live", "URL RTSP inválida: um \"#\" na senha se escreve %23"},
+// is refused with the way to write it, naming the character that cut it.
+// An "@" in the path or query of a URL whose authority is a host is kept.
+TEST(ReadForm, OnlyACustomUrlShowingAPasswordIsRefused) {
+    struct Case {
+        const char* url;
+        const char* stored;  // empty when refused
+        const char* error;
     };
-    for (const auto& [url, want] : cases) {
+    const char* slash = "URL RTSP inválida: uma \"/\" na senha se escreve %2F";
+    const Case cases[] = {
+        {"rtsp://10.0.0.5/cam@1/stream", "rtsp://10.0.0.5/cam@1/stream", ""},
+        {"rtsp://h/media@main/stream", "rtsp://h/media@main/stream", ""},
+        {"rtsp://h/live@main.sdp", "rtsp://h/live@main.sdp", ""},
+        {"rtsp://h/stream?user=a@b.com", "rtsp://h/stream?user=a@b.com", ""},
+        {"rtsp://127.0.0.1:8554/cam@1", "rtsp://127.0.0.1:8554/cam@1", ""},
+        {"rtsp://user:pass@host/live", "rtsp://host/live", ""},
+        {"rtsp://h/live@x", "rtsp://h/live@x", ""},
+        {"rtsp://admin:12/34@cam/live", "", slash},
+        {"rtsp://admin:/pass@10.0.0.5/live", "", slash},
+        {" rtsp://admin:12/s3cret@cam.local ", "", slash},
+        {"rtsp://admin:12?x@host/live", "", "URL RTSP inválida: um \"?\" na senha se escreve %3F"},
+        {"rtsp://admin:12#s3cret@10.0.0.1/live", "", "URL RTSP inválida: um \"#\" na senha se escreve %23"},
+    };
+    for (const Case& c : cases) {
         FormTexts t = form("10.0.0.5");
-        t.custom_url = url;
+        t.custom_url = c.url;
         const auto read = dialog::read_form(t, std::nullopt);
-        ASSERT_FALSE(read) << url;
-        EXPECT_EQ(read.error().text(), want) << url;
+        if (*c.error) {
+            ASSERT_FALSE(read) << c.url;
+            EXPECT_EQ(read.error().text(), c.error) << c.url;
+        } else {
+            ASSERT_TRUE(read) << c.url << ": " << read.error().text();
+            EXPECT_EQ(read->camera.custom_url, c.stored) << c.url;
+        }
     }
-    // An "@" in the path that no host follows is path.
-    FormTexts t = form("10.0.0.5");
-    t.custom_url = "rtsp://h/live@x";
-    const auto read = dialog::read_form(t, std::nullopt);
-    ASSERT_TRUE(read) << read.error().text();
-    EXPECT_EQ(read->camera.custom_url, "rtsp://h/live@x");
 }
 
 TEST(ReadForm, HostIsRequiredAndIdsAreFresh) {

@@ -44,7 +44,8 @@ constexpr const char* kPassword = "s3cret";
 // A scan lasts 4 s; a loaded machine may add some.
 constexpr int kScanMs = 20000;
 constexpr int kNetMs = 30000;
-constexpr unsigned kXTab = 0xff09;  // the X keysym of Tab
+constexpr unsigned kXTab = 0xff09;      // the X keysym of Tab
+constexpr unsigned kXBacktab = 0xfe20;  // ISO_Left_Tab, which Qt reads as Backtab
 
 std::string dh_reply(const std::string& ip, const std::string& model, const std::string& cls, std::uint16_t port) {
     return tarvo::testing::dhip_frame(R"({"params":{"deviceInfo":{"Vendor":"Intelbras","DeviceType":")" + model +
@@ -678,6 +679,12 @@ TEST_F(DialogWindow, TheKeyboardStaysInTheDialog) {
     EXPECT_EQ(focused(), "found-127.0.0.1");
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(focused(), "rescan");
+    // Backtab alone, typed on such a keyboard, from the close button: the
+    // focus stays in the card.
+    ASSERT_TRUE(tab_to("close", false));
+    x_key(window, kXBacktab);
+    ASSERT_TRUE(wait_for([&] { return focused() != "close"; })) << "Backtab did nothing";
+    EXPECT_EQ(focused(), "save");
 
     // Rows: Down walks the list, Enter and Space tick.
     ASSERT_TRUE(tab_to("found-127.0.0.1"));

@@ -429,7 +429,7 @@ public:
 
         // What the first run left: the configuration and the event in files,
         // the passwords in the keyring and in no file at all.
-        const fs::path data = home / "Library/Application Support/Tarvo";
+        const fs::path data = home / ".local/share/Tarvo";
         EXPECT_TRUE(fs::is_regular_file(data / "config.json"));
         EXPECT_TRUE(fs::is_regular_file(data / "events.jsonl"));
         for (const auto& f : fs::recursive_directory_iterator(home)) {
@@ -549,6 +549,10 @@ void journey() {
     QTemporaryDir home_dir;
     ASSERT_TRUE(home_dir.isValid());
     ::setenv("HOME", home_dir.path().toUtf8().constData(), 1);
+    // The data and cache folders inside that HOME, where the search for
+    // passwords below looks.
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CACHE_HOME");
     const fs::path home = home_dir.path().toStdString();
     ASSERT_TRUE(tarvo::keychain::secret_service()->read("app.tarvo", "cameras").status.not_found())
         << "the keyring starts empty";

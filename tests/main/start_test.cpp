@@ -159,9 +159,9 @@ std::vector<std::string> qml_lines(const std::string& log) {
     return out;
 }
 
-// The built program with HOME at `home` on the bus at `address`, under an X
-// server of the test's own; `quit` turns true once its output ends (it is
-// gone).
+// The built program with HOME at `home` (its data and cache folders inside
+// it, where they are by default) on the bus at `address`, under an X server of the
+// test's own; `quit` turns true once its output ends (it is gone).
 tarvo::Result<std::unique_ptr<tarvo::testing::PeerProcess>> start_program(const fs::path& home,
                                                                            const std::string& address,
                                                                            std::atomic<bool>& quit) {
@@ -169,7 +169,9 @@ tarvo::Result<std::unique_ptr<tarvo::testing::PeerProcess>> start_program(const 
     tarvo::testing::use_private_x_server();
     note("starting the program on DISPLAY=" + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""));
     return tarvo::testing::PeerProcess::start(
-        {TARVO_BINARY}, {"HOME=" + home.string(), "DBUS_SESSION_BUS_ADDRESS=" + address}, [](const std::string&) {},
+        {TARVO_BINARY}, {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / ".local/share").string(),
+                         "XDG_CACHE_HOME=" + (home / ".cache").string(), "DBUS_SESSION_BUS_ADDRESS=" + address},
+        [](const std::string&) {},
         [&quit] { quit = true; });
 }
 
@@ -236,7 +238,7 @@ TEST(Start, SecretServiceThatNeverAnswers) {
 // starts, once, long before any save would keep it aside.
 TEST(Start, DamagedConfigurationIsReportedAtOnce) {
     TempDir dir;
-    const fs::path data = dir.path() / "home/Library/Application Support/Tarvo";
+    const fs::path data = dir.path() / "home/.local/share/Tarvo";
     fs::create_directories(data);
     std::ofstream(data / "config.json") << "{\"cameras\": [ {\"id\": \"c1\", oops";
     SilentSocket bus(dir.path() / "bus");
@@ -258,4 +260,34 @@ TEST(Start, DamagedConfigurationIsReportedAtOnce) {
     (*program)->stop();
     EXPECT_FALSE(fs::exists(data / "config.json.bad")) << "nothing was saved";
     EXPECT_EQ(qml_lines((*program)->stderr_tail()), std::vector<std::string>{});
+}
+
+// The folder earlier versions used is moved to the data folder before
+// anything reads it: what the program reads, it reads at the new place.
+TEST(Start, TheDataFolderOfEarlierVersionsIsMovedBeforeItIsRead) {
+    TempDir dir;
+    const fs::path old = dir.path() / "home/Library/Application Support/Tarvo";
+    const fs::path data = dir.path() / "home/.local/share/Tarvo";
+    fs::create_directories(old);
+    std::ofstream(old / "config.json") << "{\"cameras\": oops";
+    SilentSocket bus(dir.path() / "bus");
+    ASSERT_TRUE(bus.listening());
+    std::atomic<bool> quit = false;
+    auto program = start_program(dir.path() / "home", bus.address(), quit);
+    ASSERT_TRUE(program) << program.error().text();
+    ASSERT_TRUE(window_came(**program, quit));
+    const auto warnings = [&] { return lines_at((*program)->stderr_tail(), "warning"); };
+    ASSERT_TRUE(came(**program, "a warning", [&] { return !warnings().empty(); }, 60s));
+    (*program)->stop();
+    std::vector<std::string> about_the_folder;
+    for (const auto& line : lines_at((*program)->stderr_tail(), "info"))
+        if (line.find("pasta de dados") != std::string::npos) about_the_folder.push_back(line);
+    ASSERT_EQ(about_the_folder.size(), 1u);
+    EXPECT_TRUE(about_the_folder[0].ends_with(" tarvo::store: pasta de dados movida de " + old.string() + " para " +
+                                              data.string()))
+        << about_the_folder[0];
+    EXPECT_TRUE(warnings().at(0).starts_with("warning tarvo::store: " + (data / "config.json").string() + " ilegível"))
+        << warnings().at(0);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "home/Library/Application Support"));
 }

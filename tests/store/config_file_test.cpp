@@ -164,7 +164,6 @@ TEST_F(StoreFile, FailedSaveIsLoggedAndKeepsTheOldFile) {
 }
 
 TEST_F(StoreFile, SaveWithDataFolderBlockedIsLogged) {
-    fs::create_directories(home.path() / "Library/Application Support");
     write_file(home.data(), "a file where the folder should be");
     testing_support::LogCapture log(tarvo::log::store());
     store::Store s = store::Store::load(kc);

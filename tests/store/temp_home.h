@@ -21,29 +21,55 @@
 
 namespace testing_support {
 
-// Points HOME at a fresh folder for the test's lifetime. ctest runs every
-// test case as its own process, so setenv is safe here.
+// Sets an environment variable (or unsets it, given no value) for its
+// lifetime, and puts back what was there before.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Points HOME at a fresh folder for the test's lifetime, with
+// XDG_DATA_HOME and XDG_CACHE_HOME unset, so that the data and cache
+// folders are their defaults inside it. ctest runs every test case as its
+// own process, so setenv is safe here.
 class TempHome {
 public:
-    TempHome() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tarvo-home-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-        const char* old = std::getenv("HOME");
-        if (old) old_ = old;
-        ::setenv("HOME", path_.c_str(), 1);
-    }
+    TempHome() : path_(made()), home_("HOME", path_.string()) {}
     ~TempHome() {
-        if (old_) ::setenv("HOME", old_->c_str(), 1);
-        else ::unsetenv("HOME");
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path data() const { return path_ / "Library/Application Support/Tarvo"; }
+    // The data folder (store::data_dir) and the cache folder (store::cache_dir).
+    std::filesystem::path data() const { return path_ / ".local/share/Tarvo"; }
+    std::filesystem::path cache() const { return path_ / ".cache/Tarvo"; }
+    // Where earlier versions kept their files.
+    std::filesystem::path old_data() const { return path_ / "Library/Application Support/Tarvo"; }
 
 private:
+    static std::filesystem::path made() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tarvo-home-XXXXXX").string();
+        return ::mkdtemp(tmpl.data());
+    }
+
     std::filesystem::path path_;
-    std::optional<std::string> old_;
+    ScopedEnv home_;
+    ScopedEnv data_home_{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnv cache_home_{"XDG_CACHE_HOME", std::nullopt};
 };
 
 // Collects the messages logged to a logger while it lives, each formatted

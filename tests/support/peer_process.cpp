@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 extern char** environ;
 
@@ -20,6 +23,15 @@ namespace tarvo::testing {
 namespace {
 
 constexpr size_t kStderrTail = 4096;
+
+// The cache folder the test program started with, read before any test
+// points XDG_CACHE_HOME at a folder of its own: peers keep there what they
+// make once for the whole run (GStreamer's plugin registry, the device
+// simulator's pictures).
+const std::optional<std::string> kRunCache = [] {
+    const char* v = std::getenv("XDG_CACHE_HOME");
+    return v ? std::optional<std::string>(v) : std::nullopt;
+}();
 
 // Reaps pid, waiting at most `limit`; false when it is still running.
 bool reap(int pid, std::chrono::milliseconds limit) {
@@ -58,7 +70,11 @@ Result<std::unique_ptr<PeerProcess>> PeerProcess::start(std::vector<std::string>
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // The extra variables replace inherited ones of the same name.
+    // The extra variables replace inherited ones of the same name; unless
+    // they name one, the cache folder is the run's.
+    if (kRunCache && std::none_of(extra_env.begin(), extra_env.end(),
+                                  [](const std::string& x) { return x.starts_with("XDG_CACHE_HOME="); }))
+        extra_env.push_back("XDG_CACHE_HOME=" + *kRunCache);
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         std::string_view v(*e);

@@ -21,7 +21,8 @@ public:
     using LineHandler = std::function<void(const std::string& line)>;
 
     // Starts argv[0] (a full path) with the environment plus `extra_env`
-    // ("NAME=value"); `on_line` gets each output line (without its line feed)
+    // ("NAME=value"), XDG_CACHE_HOME as the test program started with it
+    // unless `extra_env` sets it; `on_line` gets each output line (without its line feed)
     // on the reader thread, and `on_exit` runs there once the output ends.
     static Result<std::unique_ptr<PeerProcess>> start(std::vector<std::string> argv,
                                                       std::vector<std::string> extra_env, LineHandler on_line,

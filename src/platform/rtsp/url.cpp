@@ -127,11 +127,26 @@ bool reads_as_host(std::string_view text, bool path_follows) {
     return port || host.find('.') != std::string_view::npos || path_follows;
 }
 
+// Whether an authority could be a user and the start of a password rather
+// than a host: a name without a dot (so no IPv4 address or domain name, and
+// no IPv6 address in brackets), a ":" and then no "@" (which would make the
+// authority user-info and host). What follows the ":" may be digits that
+// read as a port ("admin:12"), nothing ("admin:") or letters no port has.
+bool could_be_user_and_password(std::string_view authority) {
+    const std::size_t colon = authority.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return false;
+    const std::string_view name = authority.substr(0, colon);
+    return name.find_first_of(".[]") == std::string_view::npos &&
+           authority.find('@') == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<char> password_cut_by(std::string_view url) {
     const auto authority = authority_of(url);
     if (!authority || authority->end == url.size()) return std::nullopt;
+    if (!could_be_user_and_password(url.substr(authority->begin, authority->end - authority->begin)))
+        return std::nullopt;
     for (std::size_t at = url.find('@', authority->end); at != std::string_view::npos; at = url.find('@', at + 1)) {
         const std::size_t end = std::min(url.find_first_of("/?#@", at + 1), url.size());
         if (end < url.size() && url[end] == '@') continue;

@@ -54,11 +54,13 @@ inline constexpr const char* kUnreadableUrl = "<URL ilegível>";
 std::string redact_url(std::string_view url);
 
 // The character of a password typed unescaped into a URL, as the URL shows
-// it: the "/", "?" or "#" that ends the authority, when an "@" after it is
-// followed by what reads as a host[:port] (an IPv6 address in brackets, a
-// name or IPv4 address with a dot or a port, or a bare name before a "/"),
-// then "/", "?", "#" or the end. "rtsp://admin:12/34@10.0.0.1/live" gives
-// '/'; "rtsp://h/live@main" gives none.
+// it: the "/", "?" or "#" that ends the authority, when that authority could
+// be a user and the start of a password (a name without a dot, then ":" and
+// no "@": "admin:12", "admin:") and an "@" after it is followed by what
+// reads as a host[:port] (an IPv6 address in brackets, a name or IPv4
+// address with a dot or a port, or a bare name before a "/"), then "/",
+// "?", "#" or the end. "rtsp://admin:12/34@10.0.0.1/live" gives '/';
+// "rtsp://h/live@main/x" and "rtsp://10.0.0.5:554/cam@1" give none.
 std::optional<char> password_cut_by(std::string_view url);
 
 // A media control URL resolved against the base: "*" or empty gives the

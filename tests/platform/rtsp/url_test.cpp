@@ -95,23 +95,35 @@ TEST(Url, APasswordTypedWithAnUnescapedSeparatorIsTold) {
         {"rtsp://admin:12/s3cret@10.0.0.1/live", '/'},
         {"rtsp://admin:12/s3cret@10.0.0.1", '/'},
         {"rtsp://admin:12/s3cret@10.0.0.1:8554/live", '/'},
-        {"rtsp://admin:12/s3cret@camera/live", '/'},  // a bare name before a path
+        {"rtsp://admin:12/34@cam/live", '/'},  // a bare name before a path
         {"rtsp://admin:12/s3cret@cam.local:554", '/'},
         {"rtsp://admin:12/s3cret@[fe80::1]:554/live", '/'},
-        {"rtsp://admin:a/b@c@10.0.0.1/live", '/'},  // the last "@" ends the password
+        {"rtsp://admin:/pass@10.0.0.5/live", '/'},   // a password that starts with the "/"
+        {"rtsp://admin:a/b@c@10.0.0.1/live", '/'},  // no port has letters; the last "@" ends the password
+        {"rtsp://888888:12/34@cam/live", '/'},      // a user of digits is no address
+        {"rtsp://admin:12?x@host/live", '?'},
         {"rtsp://admin:12?s3cret@10.0.0.1/live", '?'},
         {"rtsp://admin:12#s3cret@10.0.0.1/live", '#'},
-        // An "@" in a path, query or fragment that no host follows.
-        {"rtsp://h/live@x", std::nullopt},
-        {"rtsp://10.0.0.9:554/live@main", std::nullopt},
-        {"rtsp://10.0.0.9/cam?token=a@b", std::nullopt},
-        {"rtsp://h/live@x?y=1", std::nullopt},
-        {"rtsp://h/a@/b", std::nullopt},
-        {"rtsp://h/a@b c/x", std::nullopt},
-        {"rtsp://h/a@[fe80::1", std::nullopt},
+        // An authority that is a host: an "@" after it is path, query or
+        // fragment, whatever follows it.
+        {"rtsp://10.0.0.5/cam@1/stream", std::nullopt},
+        {"rtsp://h/media@main/stream", std::nullopt},
+        {"rtsp://h/live@main.sdp", std::nullopt},
+        {"rtsp://h/stream?user=a@b.com", std::nullopt},
+        {"rtsp://127.0.0.1:8554/cam@1", std::nullopt},
+        {"rtsp://cam.local:554/a@b.c/x", std::nullopt},
+        {"rtsp://[fe80::1]:554/a@host/x", std::nullopt},
+        {"rtsp://u:p@h/x@host/y", std::nullopt},  // user-info in the authority
+        // An authority that could be a user, but no host after the "@".
+        {"rtsp://admin:12/live@x", std::nullopt},
+        {"rtsp://admin:12/cam?token=a@b", std::nullopt},
+        {"rtsp://admin:12/a@/b", std::nullopt},
+        {"rtsp://admin:12/a@b c/x", std::nullopt},
+        {"rtsp://admin:12/a@[fe80::1", std::nullopt},
         // User-info in the authority, escaped separators, no "@" at all.
         {"rtsp://admin:12%2Fs3cret@10.0.0.1/live", std::nullopt},
         {"rtsp://admin:s3cret@10.0.0.1/live", std::nullopt},
+        {"rtsp://user:pass@host/live", std::nullopt},
         {"rtsp://10.0.0.1/live", std::nullopt},
         {"10.0.0.1/live@10.0.0.2/x", std::nullopt},  // no scheme: nothing to tell
     };
