@@ -1,4 +1,4 @@
-// Start-up: logging, the session bus, the application, the window with the
+// Start-up: logging (Qt's own messages included), the session bus, the application, the window with the
 // root view.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -7,10 +7,12 @@
 #include "app/shell/ui.h"
 #include "platform/keychain/session_bus.h"
 #include "platform/log.h"
+#include "platform/qt_log/qt_messages.h"
 #include "store/data_dir.h"
 
 int main(int argc, char** argv) {
     tarvo::log::init();
+    tarvo::log::send_qt_messages_to_log();
     store::move_old_data_dir();
 
     // Qt's accessibility bridge would wait for good, before the window shows,

@@ -14,7 +14,7 @@
 namespace tarvo::log {
 namespace {
 
-constexpr std::string_view kDefaultDirectives = "tarvo=info";
+constexpr std::string_view kDefaultDirectives = "tarvo=info,qt=warn";
 constexpr const char* kTargets[] = {"tarvo::store", "tarvo::stream", "tarvo::events"};
 
 std::string_view trim(std::string_view s) {
@@ -53,10 +53,11 @@ bool covers(std::string_view prefix, std::string_view target) {
     return target.size() == prefix.size() || target.substr(prefix.size(), 2) == "::";
 }
 
-// A logger whose messages reach its sinks with their control characters
-// escaped (log_text.h), whatever sinks it is given: a device's text can
-// neither steer the terminal nor start a line of its own. The sink's
-// pattern, level colours and line end stay as they are.
+// A logger whose messages reach its sinks escaped and bounded (log_text.h),
+// whatever sinks it is given: a device's text can neither steer the
+// terminal, nor start a line of its own, nor hide what it says, nor make a
+// line of megabytes. The sink's pattern, level colours and line end stay as
+// they are.
 class EscapingLogger final : public spdlog::logger {
 public:
     using spdlog::logger::logger;
@@ -65,7 +66,7 @@ protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         const std::string_view payload(msg.payload.data(), msg.payload.size());
         if (!needs_escaping(payload)) return spdlog::logger::sink_it_(msg);
-        const std::string escaped = escape_controls(payload);
+        const std::string escaped = escape_message(payload);
         spdlog::details::log_msg safe(msg);
         safe.payload = spdlog::string_view_t(escaped.data(), escaped.size());
         spdlog::logger::sink_it_(safe);

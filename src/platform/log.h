@@ -1,7 +1,8 @@
 // Diagnostic logging: one spdlog logger per target ("tarvo::store",
-// "tarvo::stream", "tarvo::events"), levels set by directives read from
-// TARVO_LOG (default "tarvo=info") and colour chosen by TARVO_LOG_STYLE.
-// Every message reaches the sinks with its control characters escaped
+// "tarvo::stream", "tarvo::events", and Qt's own messages under "qt",
+// qt_log/qt_messages.h), levels set by directives read from TARVO_LOG
+// (default "tarvo=info,qt=warn") and colour chosen by TARVO_LOG_STYLE.
+// Every message reaches the sinks escaped and cut to a bounded length
 // (log_text.h), so text from a device may be logged as it came.
 #pragma once
 

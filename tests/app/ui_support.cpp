@@ -13,7 +13,7 @@
 #include <xcb/xcb.h>
 
 #include "app/shell/ui.h"
-#include "support/qml_warnings.h"
+#include "support/qt_warnings.h"
 #include "support/x_server.h"
 
 namespace tarvo_test {
@@ -33,7 +33,7 @@ QGuiApplication& qt_app() {
         // parallel, and on a shared server without a window manager only one
         // window at a time can hold the keyboard focus that key bindings need.
         tarvo::testing::use_private_x_server();
-        tarvo::testing::fail_on_qml_warnings();
+        tarvo::testing::fail_on_qt_warnings();
         auto* a = new QGuiApplication(argc, argv);
         app::init_ui(*a);
         return a;

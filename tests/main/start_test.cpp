@@ -149,30 +149,36 @@ std::vector<std::string> lines_at(const std::string& log, const std::string& lev
 
 std::vector<std::string> error_lines(const std::string& log) { return lines_at(log, "error"); }
 
-// What the QML engine printed: its warnings and errors name the QML file
-// (file.qml:line: text).
-std::vector<std::string> qml_lines(const std::string& log) {
+// The warnings and errors Qt printed, the QML engine's among them: they come
+// through the program's logger under a target below "qt" ("warning qt:
+// qrc:/.../Main.qml:12: ...", "error qt::qpa::xcb: ...").
+std::vector<std::string> qt_warnings(const std::string& log) {
     std::vector<std::string> out;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(".qml:") != std::string::npos) out.push_back(line);
+    for (const char* level : {"warning", "error", "critical"})
+        for (const std::string& line : lines_at(log, level)) {
+            const std::string target = line.substr(line.find(' ') + 1);
+            if (target.starts_with("qt:")) out.push_back(line);
+        }
     return out;
 }
 
 // The built program with HOME at `home` (its data and cache folders inside
-// it, where they are by default) on the bus at `address`, under an X server of the
-// test's own; `quit` turns true once its output ends (it is gone).
+// it, where they are by default) on the bus at `address` (and the variables
+// `env`), under an X server of the test's own; `quit` turns true once its
+// output ends (it is gone).
 tarvo::Result<std::unique_ptr<tarvo::testing::PeerProcess>> start_program(const fs::path& home,
                                                                            const std::string& address,
-                                                                           std::atomic<bool>& quit) {
+                                                                           std::atomic<bool>& quit,
+                                                                           std::vector<std::string> env = {}) {
     note("starting the X server");
     tarvo::testing::use_private_x_server();
     note("starting the program on DISPLAY=" + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""));
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
+    env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
     return tarvo::testing::PeerProcess::start(
-        {TARVO_BINARY}, {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / ".local/share").string(),
-                         "XDG_CACHE_HOME=" + (home / ".cache").string(), "DBUS_SESSION_BUS_ADDRESS=" + address},
-        [](const std::string&) {},
-        [&quit] { quit = true; });
+        {TARVO_BINARY}, std::move(env), [](const std::string&) {}, [&quit] { quit = true; });
 }
 
 // Waits for `what` of the running program, and says how the wait ended
@@ -208,7 +214,7 @@ void starts_without_the_vault(const fs::path& home, const std::string& address, 
     note("stopping the program");
     (*program)->stop();
     note("stopped");
-    EXPECT_EQ(qml_lines((*program)->stderr_tail()), std::vector<std::string>{});
+    EXPECT_EQ(qt_warnings((*program)->stderr_tail()), std::vector<std::string>{});
 }
 
 }  // namespace
@@ -259,7 +265,27 @@ TEST(Start, DamagedConfigurationIsReportedAtOnce) {
         << "it says why: " << line;
     (*program)->stop();
     EXPECT_FALSE(fs::exists(data / "config.json.bad")) << "nothing was saved";
-    EXPECT_EQ(qml_lines((*program)->stderr_tail()), std::vector<std::string>{});
+    EXPECT_EQ(qt_warnings((*program)->stderr_tail()), std::vector<std::string>{});
+}
+
+// Qt's own warnings reach standard error through the program's logger,
+// escaped, where the checks above find them: Qt warns as the application
+// starts about a rounding policy it does not know.
+TEST(Start, QtWarningsComeThroughTheLogger) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "home");
+    SilentSocket bus(dir.path() / "bus");
+    ASSERT_TRUE(bus.listening());
+    std::atomic<bool> quit = false;
+    auto program = start_program(dir.path() / "home", bus.address(), quit,
+                                 {"QT_SCALE_FACTOR_ROUNDING_POLICY=Nenhuma\xe2\x80\xae\n"});
+    ASSERT_TRUE(program) << program.error().text();
+    ASSERT_TRUE(window_came(**program, quit));
+    (*program)->stop();
+    const std::vector<std::string> warnings = qt_warnings((*program)->stderr_tail());
+    ASSERT_EQ(warnings.size(), 1u) << (*program)->stderr_tail();
+    EXPECT_TRUE(warnings[0].starts_with("warning qt: Unknown scale factor rounding policy: Nenhuma\\u202e\\n. "))
+        << warnings[0];
 }
 
 // The folder earlier versions used is moved to the data folder before

@@ -12,7 +12,7 @@ extern "C" {
 }
 
 #include "app/theme/icons.h"
-#include "support/qml_warnings.h"
+#include "support/qt_warnings.h"
 #include "support/x_server.h"
 
 namespace video_test {
@@ -23,7 +23,7 @@ QGuiApplication& app() {
     static char* argv[] = {name, nullptr};
     static QGuiApplication* instance = [] {
         tarvo::testing::use_private_x_server();
-        tarvo::testing::fail_on_qml_warnings();
+        tarvo::testing::fail_on_qt_warnings();
         auto* a = new QGuiApplication(argc, argv);
         QFont font(QStringLiteral("Inter"));  // the program's font
         font.setPixelSize(16);
