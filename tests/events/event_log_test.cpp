@@ -75,6 +75,36 @@ TEST(EventsJson, ReadingRules) {
     EXPECT_EQ(*e, (Event{"a", 7, "c", "k", false}));
 }
 
+// Every text of a line is kept up to 256 bytes, cut before a character
+// that would cross that bound; shorter texts read as written.
+TEST(EventsJson, TextsAreCutAt256BytesOnACharacterBoundary) {
+    const std::string a256(256, 'a'), a255(255, 'a');
+    struct Case {
+        std::string text;  // as written in the log
+        std::string kept;
+    };
+    const Case cases[] = {
+        {a256, a256},
+        {a256 + "z", a256},
+        {std::string(60000, 'k'), std::string(256, 'k')},
+        {a255 + "é", a255},
+        {std::string(254, 'a') + "é🚗", std::string(254, 'a') + "é"},
+        {"Câmera", "Câmera"},
+    };
+    for (const auto& c : cases) {
+        for (int field = 0; field < 3; ++field) {
+            Event written{"id", 7, "cam", "VideoMotion", true};
+            std::string& text = field == 0 ? written.id : field == 1 ? written.camera_id : written.code;
+            text = c.text;
+            auto back = events::from_json(events::to_json(written));
+            ASSERT_TRUE(back.ok()) << c.text.size();
+            Event want = written;
+            (field == 0 ? want.id : field == 1 ? want.camera_id : want.code) = c.kept;
+            EXPECT_EQ(*back, want) << "field " << field << ", " << c.text.size() << " bytes";
+        }
+    }
+}
+
 TEST(EventsJson, Labels) {
     struct Case {
         const char* code;
