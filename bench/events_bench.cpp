@@ -280,10 +280,17 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        // The window is the first to get a key; the focus item gets it after.
-        if (e->type() == QEvent::KeyPress && watched == window_ &&
-            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+    bool eventFilter(QObject*, QEvent* e) override {
+        // A press comes as a shortcut override (Escape is a shortcut of the
+        // window), and as a key press when no shortcut takes it; its release
+        // ends it.
+        const auto type = e->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+        if (static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+        if (type == QEvent::KeyRelease) {
+            pressed_ = false;
+        } else if (!pressed_) {
+            pressed_ = true;
             std::lock_guard lock(mutex_);
             taken_.push_back(monotonic_ns());
             window_->update();  // a frame answers even a key that changes nothing
@@ -296,6 +303,7 @@ private:
     QMetaObject::Connection frames_;
     std::mutex mutex_;
     std::vector<long long> sent_, taken_, frames_at_;
+    bool pressed_ = false;  // between a press taken and its release (UI thread)
     std::atomic<bool> stop_{false};
     std::thread presser_;
 };
