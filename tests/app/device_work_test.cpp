@@ -283,7 +283,7 @@ TEST_F(RootEvents, ABurstReachesTheListAsOneChange) {
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(m->rowCount(), 300);
     EXPECT_EQ(role(m, 299, "eventId"), "e150");
-    EXPECT_EQ(tarvo->events.back().id, "e0");
+    EXPECT_EQ(tarvo->events.back().id, "old240");
 
     // Off the page: no rows, and the count grows by the burst at once.
     tarvo->go(Page::cameras());

@@ -260,9 +260,11 @@ TEST_F(EventsLog, ConcurrentAppendsNeverMixWithinALine) {
     for (size_t pos = 0; pos < text.size();) {
         size_t nl = text.find('\n', pos);
         ASSERT_NE(nl, std::string::npos);
-        auto e = events::from_json(std::string_view(text).substr(pos, nl - pos));
+        const std::string_view line = std::string_view(text).substr(pos, nl - pos);
+        auto e = events::from_json(line);
         ASSERT_TRUE(e.ok()) << "line " << lines;
-        EXPECT_EQ(e->code, std::string(6000, e->id[0] - '0' + 'a'));
+        // The whole line as written: reading keeps only the code's start.
+        EXPECT_EQ(line, events::to_json(Event{e->id, e->ts, "c", std::string(6000, e->id[0] - '0' + 'a'), false}));
         ++lines;
         pos = nl + 1;
     }
