@@ -19,6 +19,8 @@
 //                 "Code=T<CLOCK_MONOTONIC ns when sent>;action=Start;index=0";
 //                 device i of N starts i/N of a period late, so the devices'
 //                 events are spread evenly over time, not sent in bursts
+//   PAD <n>       the timed events' codes carry n more bytes after the
+//                 stamp ("T<ns>_xxx..."), as a device sending long codes
 //   SNAPSHOTS answer [ms]|hang
 //                 snapshot requests are answered (the default), after ms
 //                 milliseconds as a camera takes its time to make a
@@ -151,6 +153,9 @@ public:
             rate_ = std::atof(arg.c_str());
             rate_from_ = Clock::now();
             for (Stream* s : streams_) s->wake.cancel();
+        } else if (name == "PAD") {
+            pad_ = std::string(std::strtoull(arg.c_str(), nullptr, 10), 'x');
+            if (!pad_.empty()) pad_.insert(0, "_");
         } else if (name == "SNAPSHOTS") {
             hang_ = arg == "hang";
             answer_after_ = std::chrono::milliseconds(hang_ ? 0 : std::atoi(arg.substr(arg.find(' ') + 1).c_str()));
@@ -260,7 +265,7 @@ private:
             s.pending.clear();
             if (due && now >= *due) {
                 lags_.push_back(ms(now - *due));
-                out += part("Code=T" + std::to_string(bench::monotonic_ns()) + ";action=Start;index=0");
+                out += part("Code=T" + std::to_string(bench::monotonic_ns()) + pad_ + ";action=Start;index=0");
                 ++sent_;
                 *due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / rate));
             }
@@ -285,6 +290,7 @@ private:
     std::vector<Stream*> streams_;
     double rate_ = 0;
     Clock::time_point rate_from_;
+    std::string pad_;  // after each timed event's stamp
     long sent_ = 0;
     std::vector<double> lags_, answers_;
     double cpu_at_clear_ = 0;

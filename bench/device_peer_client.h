@@ -92,6 +92,8 @@ public:
     void event(const std::string& text) { command("EVENT " + text); }
     // Every stream sends `per_second` timed events a second; 0 stops them.
     void rate(double per_second) { command("RATE " + std::to_string(per_second)); }
+    // The timed events' codes grow by `bytes` after their stamp.
+    void pad_codes(std::size_t bytes) { command("PAD " + std::to_string(bytes)); }
     // Snapshot requests are answered after `ms` milliseconds.
     void answer_snapshots(int ms) { command("SNAPSHOTS answer " + std::to_string(ms)); }
     // Snapshot requests are held unanswered until the client leaves.

@@ -5,9 +5,14 @@
 # events per second reaching the list, the median and 99th percentile delay
 # from the device's send to the row, CPU per event, the UI thread's time per
 # frame, the resident memory before the events and with 500 kept and the load
-# average; then the peer's own lag, snapshot answer time and CPU.
+# average; then the peer's own lag, snapshot answer time and CPU. With
+# --flood, one device floods the open page instead (200 distinct events a
+# second for 30 s, codes padded to --code-bytes): prints the time from an
+# Escape key, pressed every half second during the flood, to the next frame,
+# and the CPU after the flood until it is idle.
 # Runs under Xvfb when there is no display.
 #   bench/events.sh [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH]
+#   bench/events.sh --flood [--seconds 30] [--devices 1] [--rate 200] [--code-bytes N]
 set -eu
 bench_targets=events_bench
 . "$(dirname "$0")/build.sh"

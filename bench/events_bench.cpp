@@ -12,22 +12,39 @@
 // the events after they were due, its time to answer a snapshot request
 // and its CPU time.
 //
+// With --flood, one case instead: the first M devices flood the open events
+// page (default: one device, 200 events a second for 30 s, codes padded to
+// --code-bytes, as a device sending long codes). Escape is pressed through
+// the X server every half second during the flood. Prints the events sent
+// and listed, the model's row insertions, the time from each key press to
+// the first frame after the program took it (median, p95, max; goal: within
+// 100 ms), the process's CPU during the flood, in each second after it and
+// when it fell to idle (every quarter second under 5 % of a core from then
+// on for 3 s; goal: within 2 s of the flood's end), and the resident memory.
+//
 // The peer's snapshots are a 320x180 test pattern, or --picture WxH.
 //
 //   events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture 1920x1080]
+//   events_bench --flood [--seconds 30] [--devices 1] [--rate 200] [--code-bytes 0]
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -41,6 +58,7 @@
 #include "figures.h"
 #include "home.h"
 #include "platform/log.h"
+#include "x_key.h"
 
 namespace {
 
@@ -52,17 +70,29 @@ struct Options {
     std::vector<int> devices{8, 32};
     double rate = 10;  // events a second per device
     std::string picture = "320x180";
+    bool flood = false;
+    std::size_t code_bytes = 0;
 };
 
 Options parse(int argc, char** argv) {
     Options o;
-    bench::Args args(argc, argv, "usage: events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH]");
+    bench::Args args(argc, argv,
+                     "usage: events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH]\n"
+                     "       events_bench --flood [--seconds 30] [--devices 1] [--rate 200] [--code-bytes N]");
+    bool seconds = false, devices = false, rate = false;
     while (args.next()) {
-        if (args.is("--seconds")) o.seconds = args.number();
-        else if (args.is("--rate")) o.rate = args.number();
+        if (args.is("--seconds")) o.seconds = args.number(), seconds = true;
+        else if (args.is("--rate")) o.rate = args.number(), rate = true;
         else if (args.is("--picture")) o.picture = args.value();
-        else if (args.is("--devices")) o.devices = args.ints();
+        else if (args.is("--devices")) o.devices = args.ints(), devices = true;
+        else if (args.is("--flood")) o.flood = true;
+        else if (args.is("--code-bytes")) o.code_bytes = static_cast<std::size_t>(args.integer());
         else args.fail();
+    }
+    if (o.flood) {
+        if (!seconds) o.seconds = 30;
+        if (!devices) o.devices = {1};
+        if (!rate) o.rate = 200;
     }
     return o;
 }
@@ -75,39 +105,69 @@ using bench::resident_mib;
 using bench::spin;
 using bench::spin_until;
 
-void run(int devices, const Options& o) {
-    QTemporaryDir home;
-    bench::use_home(home.path().toStdString());
-    auto sim = bench::DevicePeer::start(devices, o.picture);
-    if (!sim) std::exit(1);
+// The program's window on the events page, with one camera on each of
+// `devices` peer devices whose event streams are open and whose first event
+// has reached the list.
+struct Started {
+    Started(int devices, const Options& o) {
+        bench::use_home(home.path().toStdString());
+        sim = bench::DevicePeer::start(devices, o.picture);
+        if (!sim) std::exit(1);
 
-    store::Store s;
-    for (int i = 0; i < devices; ++i) {
-        store::Camera c;
-        c.id = "c" + std::to_string(i);
-        c.name = "Câmera " + std::to_string(i + 1);
-        c.host = "127.0.0.1";
-        c.http_port = sim->ports().at(static_cast<std::size_t>(i));
-        c.user = "admin";
-        c.channel = 1;
-        s.cameras.push_back(c);
+        store::Store s;
+        for (int i = 0; i < devices; ++i) {
+            store::Camera c;
+            c.id = "c" + std::to_string(i);
+            c.name = "Câmera " + std::to_string(i + 1);
+            c.host = "127.0.0.1";
+            c.http_port = sim->ports().at(static_cast<std::size_t>(i));
+            c.user = "admin";
+            c.channel = 1;
+            s.cameras.push_back(c);
+        }
+        tarvo = std::make_unique<app::Tarvo>(std::move(s));
+        engine = std::make_unique<QQmlApplicationEngine>();
+        app::init_engine(*engine);
+        window = app::open_main_window(*engine, *tarvo);
+        if (!window) std::exit(1);
+        tarvo->go(app::Page::events());
+        if (!spin_until([&] { return sim->open_streams() == devices; }, 30)) {
+            std::fprintf(stderr, "only %d of %d event streams opened\n", sim->open_streams(), devices);
+            std::exit(1);
+        }
+        // One event from every device first: every path is known to work.
+        sim->event("Code=Warm;action=Start;index=0");
+        if (!spin_until([&] { return tarvo->events.size() == static_cast<std::size_t>(devices); }, 30)) {
+            std::fprintf(stderr, "the first events did not arrive\n");
+            std::exit(1);
+        }
     }
-    auto tarvo = std::make_unique<app::Tarvo>(std::move(s));
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    app::init_engine(*engine);
-    QQuickWindow* window = app::open_main_window(*engine, *tarvo);
-    if (!window) std::exit(1);
-    tarvo->go(app::Page::events());
-    if (!spin_until([&] { return sim->open_streams() == devices; }, 30)) {
-        std::fprintf(stderr, "only %d of %d event streams opened\n", sim->open_streams(), devices);
-        std::exit(1);
+    ~Started() {
+        engine.reset();
+        tarvo.reset();
     }
-    // One event from every device first: every path is known to work.
-    sim->event("Code=Warm;action=Start;index=0");
-    if (!spin_until([&] { return tarvo->events.size() == static_cast<std::size_t>(devices); }, 30)) {
-        std::fprintf(stderr, "the first events did not arrive\n");
-        std::exit(1);
-    }
+
+    QTemporaryDir home;
+    std::unique_ptr<bench::DevicePeer> sim;
+    std::unique_ptr<app::Tarvo> tarvo;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+};
+
+// The device's send time carried by a timed event's code ("T<ns>" or
+// "T<ns>_..."), or -1 for another code.
+std::int64_t stamp_of(const QString& code) {
+    if (!code.startsWith('T')) return -1;
+    bool ok = false;
+    const std::int64_t ns = code.mid(1).section('_', 0, 0).toLongLong(&ok);
+    return ok ? ns : -1;
+}
+
+void run(int devices, const Options& o) {
+    Started started(devices, o);
+    auto& sim = started.sim;
+    auto& tarvo = started.tarvo;
+    QQuickWindow* window = started.window;
     spin(1);
     const double rss0 = resident_mib();
 
@@ -118,8 +178,8 @@ void run(int devices, const Options& o) {
     auto rows = QObject::connect(model, &QAbstractItemModel::rowsInserted, model, [&](const QModelIndex&, int a, int b) {
         const std::int64_t now = monotonic_ns();
         for (int r = a; r <= b; ++r) {
-            const QString code = model->data(model->index(r), label).toString();
-            if (code.startsWith('T')) delays_ms.push_back(static_cast<double>(now - code.mid(1).toLongLong()) / 1e6);
+            const std::int64_t sent = stamp_of(model->data(model->index(r), label).toString());
+            if (sent >= 0) delays_ms.push_back(static_cast<double>(now - sent) / 1e6);
         }
     });
     std::vector<double> per_frame;
@@ -166,8 +226,162 @@ void run(int devices, const Options& o) {
                 peer.lag_median, peer.lag_p99, peer.lag_max, peer.snapshots, peer.answer_median, peer.answer_p99,
                 peer.answer_max, sent ? peer.cpu_ms / static_cast<double>(sent) : 0.0);
     std::fflush(stdout);
-    engine.reset();
-    tarvo.reset();
+}
+
+// Key presses sent through the X server and what became of them: when the
+// program took each (the application saw the key) and the first frame the
+// window swapped after that.
+class KeyAnswers : public QObject {
+public:
+    explicit KeyAnswers(QQuickWindow* window) : window_(window) {
+        qApp->installEventFilter(this);
+        frames_ = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                std::lock_guard lock(mutex_);
+                frames_at_.push_back(monotonic_ns());
+            },
+            Qt::DirectConnection);
+    }
+    ~KeyAnswers() override {
+        qApp->removeEventFilter(this);
+        QObject::disconnect(frames_);
+    }
+
+    // Presses Escape every `gap` seconds from another thread until stop().
+    void start_pressing(double gap) {
+        presser_ = std::thread([this, gap, id = window_->winId()] {
+            while (!stop_) {
+                if (const long long at = bench::press_escape(id)) {
+                    std::lock_guard lock(mutex_);
+                    sent_.push_back(at);
+                }
+                std::this_thread::sleep_for(std::chrono::duration<double>(gap));
+            }
+        });
+    }
+    void stop() {
+        stop_ = true;
+        if (presser_.joinable()) presser_.join();
+    }
+
+    // Milliseconds from each press to the first frame after the program
+    // took it; presses never taken, or taken without a frame since, count
+    // in `unanswered`.
+    std::vector<double> latencies_ms(long& unanswered) {
+        std::lock_guard lock(mutex_);
+        std::vector<double> out;
+        for (std::size_t i = 0; i < sent_.size(); ++i) {
+            if (i >= taken_.size()) continue;
+            const auto frame = std::upper_bound(frames_at_.begin(), frames_at_.end(), taken_[i]);
+            if (frame != frames_at_.end()) out.push_back(static_cast<double>(*frame - sent_[i]) / 1e6);
+        }
+        unanswered = static_cast<long>(sent_.size() - out.size());
+        return out;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        // A press comes as a shortcut override (Escape is a shortcut of the
+        // window), and as a key press when no shortcut takes it; its release
+        // ends it.
+        const auto type = e->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+        if (static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+        if (type == QEvent::KeyRelease) {
+            pressed_ = false;
+        } else if (!pressed_) {
+            pressed_ = true;
+            std::lock_guard lock(mutex_);
+            taken_.push_back(monotonic_ns());
+            window_->update();  // a frame answers even a key that changes nothing
+        }
+        return false;
+    }
+
+private:
+    QQuickWindow* window_;
+    QMetaObject::Connection frames_;
+    std::mutex mutex_;
+    std::vector<long long> sent_, taken_, frames_at_;
+    bool pressed_ = false;  // between a press taken and its release (UI thread)
+    std::atomic<bool> stop_{false};
+    std::thread presser_;
+};
+
+void flood(const Options& o) {
+    const int devices = o.devices.empty() ? 1 : o.devices.front();
+    Started started(devices, o);
+    auto& sim = started.sim;
+    auto& tarvo = started.tarvo;
+    sim->pad_codes(o.code_bytes);
+    spin(1);
+    const double rss0 = resident_mib();
+
+    long listed = 0, insertions = 0;
+    auto* model = tarvo->event_list_model();
+    const int label = model->roleNames().key("label");
+    auto rows = QObject::connect(model, &QAbstractItemModel::rowsInserted, model, [&](const QModelIndex&, int a, int b) {
+        ++insertions;
+        for (int r = a; r <= b; ++r) listed += stamp_of(model->data(model->index(r), label).toString()) >= 0;
+    });
+
+    KeyAnswers keys(started.window);
+    sim->clear();
+    const double cpu0 = bench::cpu_seconds_self();
+    sim->rate(o.rate);
+    keys.start_pressing(0.5);
+    spin(o.seconds);
+    keys.stop();
+    sim->rate(0);
+    const auto ended = std::chrono::steady_clock::now();
+    const double cpu_flood = bench::cpu_seconds_self() - cpu0;
+    const std::string load = bench::load_average();
+    const long sent = sim->stats().sent;
+
+    // CPU after the flood, a quarter second at a time, until it has stayed
+    // idle for 3 s (or 120 s have passed).
+    constexpr double kQuarter = 0.25, kIdle = 0.05;  // of a core
+    std::vector<double> per_second;
+    double second_cpu = 0;
+    int quarters = 0, idle_run = 0;
+    double idle_at = -1;
+    double last = bench::cpu_seconds_self();
+    while (idle_run < 12 && quarters < 480) {
+        spin(kQuarter);
+        const double now = bench::cpu_seconds_self();
+        const double used = (now - last) / kQuarter;
+        last = now;
+        ++quarters;
+        second_cpu += used / 4;
+        if (quarters % 4 == 0) per_second.push_back(std::exchange(second_cpu, 0) * 100);
+        if (used < kIdle) {
+            if (idle_run++ == 0) idle_at = bench::ms_since(ended) / 1e3 - kQuarter;
+        } else {
+            idle_run = 0;
+        }
+    }
+    if (idle_run < 12) idle_at = -1;
+    QObject::disconnect(rows);
+    long unanswered = 0;
+    const std::vector<double> answers = keys.latencies_ms(unanswered);
+    double slowest = 0;
+    for (double a : answers) slowest = std::max(slowest, a);
+
+    std::printf("flood: devices %d, %.0f events/s each for %.0f s, codes padded by %zu bytes  sent %ld listed %ld (in %ld "
+                "insertions into the model)  events kept %zu, rows %d, unread %llu\n",
+                devices, o.rate, o.seconds, o.code_bytes, sent, listed, insertions, tarvo->events.size(),
+                model->rowCount(), static_cast<unsigned long long>(tarvo->unread));
+    std::printf("  key to frame during the flood ms: median %.0f p95 %.0f max %.0f (%zu presses, %ld unanswered; "
+                "goal: within 100)\n",
+                percentile(answers, 0.5), percentile(answers, 0.95), slowest, answers.size(), unanswered);
+    std::printf("  CPU %% of a core: during the flood %.0f; in each second after it:", cpu_flood * 100 / o.seconds);
+    for (std::size_t i = 0; i < per_second.size() && i < 10; ++i) std::printf(" %.0f", per_second[i]);
+    if (per_second.size() > 10) std::printf(" ...");
+    if (idle_at >= 0) std::printf("; idle %.2f s after the flood's end (goal: within 2)\n", idle_at);
+    else std::printf("; still busy %d s after the flood's end\n", quarters / 4);
+    std::printf("  RSS MiB %.1f -> %.1f  load average %s\n", rss0, resident_mib(), load.c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -177,6 +391,8 @@ int main(int argc, char** argv) {
     tarvo::log::init();
     QGuiApplication application(argc, argv);
     app::init_ui(application);
-    for (int n : o.devices) run(n, o);
+    if (o.flood) flood(o);
+    else
+        for (int n : o.devices) run(n, o);
     return 0;
 }

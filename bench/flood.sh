@@ -4,9 +4,10 @@
 # second (default 1,000) for S seconds (default 30), with snapshots answered
 # (after A ms, default 200) and with snapshots never answered. Prints per
 # run: events sent and read, snapshot files and requests, peak open
-# descriptors (goal: under 100 plus 4 per device) and the CPU in each second
-# of the 10 s after the flood (goal: back to idle within them).
-#   bench/flood.sh [--seconds S] [--rate R] [--devices D] [--answer-ms A] [--snapshots answer,hang]
+# descriptors (goal: under 100 plus 4 per device), the CPU in each second
+# of the 10 s after the flood (goal: back to idle within them) and the size
+# of events.jsonl; --code-bytes B makes every code B bytes longer.
+#   bench/flood.sh [--seconds S] [--rate R] [--devices D] [--answer-ms A] [--snapshots answer,hang] [--code-bytes B]
 set -eu
 bench_targets=flood_bench
 . "$(dirname "$0")/build.sh"

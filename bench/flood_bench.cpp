@@ -10,9 +10,12 @@
 // and the most they held unanswered at once, this process's open
 // descriptors before the flood and at their peak (goal: under 100 plus 4
 // per device), its CPU during the flood and in each second of the 10 s
-// after it (goal: back to idle within those 10 s), and the load average.
+// after it (goal: back to idle within those 10 s), the size events.jsonl
+// grew to, and the load average. With --code-bytes B every code carries B
+// bytes more, as a device sending long codes.
 //
 //   flood_bench [--seconds 30] [--rate 1000] [--devices 1] [--answer-ms 200] [--snapshots answer,hang]
+//               [--code-bytes B]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -47,19 +50,21 @@ struct Options {
     int devices = 1;
     int answer_ms = 200;
     std::vector<std::string> snapshots{"answer", "hang"};
+    std::size_t code_bytes = 0;
 };
 
 Options parse(int argc, char** argv) {
     Options o;
     bench::Args args(argc, argv,
                      "usage: flood_bench [--seconds 30] [--rate 1000] [--devices 1] [--answer-ms 200] "
-                     "[--snapshots answer,hang]");
+                     "[--snapshots answer,hang] [--code-bytes B]");
     while (args.next()) {
         if (args.is("--seconds")) o.seconds = args.number();
         else if (args.is("--rate")) o.rate = args.number();
         else if (args.is("--devices")) o.devices = args.integer();
         else if (args.is("--answer-ms")) o.answer_ms = args.integer();
         else if (args.is("--snapshots")) o.snapshots = args.texts();
+        else if (args.is("--code-bytes")) o.code_bytes = static_cast<std::size_t>(args.number());
         else args.fail();
     }
     return o;
@@ -75,6 +80,7 @@ void run(const std::string& mode, const Options& o) {
     bench::use_home(home.string());
     auto peer = bench::DevicePeer::start(o.devices, "320x180");
     if (!peer) std::exit(1);
+    peer->pad_codes(o.code_bytes);
     if (mode == "hang") peer->hang_snapshots();
     else peer->answer_snapshots(o.answer_ms);
 
@@ -117,6 +123,8 @@ void run(const std::string& mode, const Options& o) {
     const bench::DevicePeer::Stats stats = peer->stats();
     events::Event probe{"x", 0, "c0", "x", false};
     const long files = files_in(probe.thumb_path()->parent_path());
+    std::error_code size_error;
+    const auto log_bytes = fs::file_size(probe.thumb_path()->parent_path().parent_path() / "events.jsonl", size_error);
 
     for (auto& w : watchers) w.abort();
     counted.stop();
@@ -131,7 +139,8 @@ void run(const std::string& mode, const Options& o) {
                 without_snapshot, files, stats.asked, stats.held_peak, fds_before, fds_peak,
                 100 + 4 * o.devices, cpu_flood * 100 / o.seconds);
     for (double c : cpu_after) std::printf(" %.0f", c);
-    std::printf("  load average %s\n", load.c_str());
+    std::printf("  codes padded by %zu bytes, events.jsonl %.1f MiB  load average %s\n", o.code_bytes,
+                size_error ? 0.0 : static_cast<double>(log_bytes) / (1 << 20), load.c_str());
     std::fflush(stdout);
 
     peer.reset();

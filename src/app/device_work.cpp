@@ -1,6 +1,11 @@
 // The root view's device work: the event receiver, the event watchers and
 // the thumbnail refresh.
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "app/tarvo.h"
 #include "app/thumbnails.h"
 #include "app/watch_plan.h"
@@ -15,18 +20,42 @@ void Tarvo::receive_event(events::Event e) {
     events.insert(events.begin(), std::move(e));
     if (events.size() > max_events) events.resize(max_events);
     if (page.kind != Page::Kind::Events) ++unread;
-    redraw_for_events();
+    show_events_soon();
 }
 
-void Tarvo::redraw_for_events() {
+void Tarvo::show_events_soon() {
     if (events_redraw_.pending()) return;
     using namespace std::chrono;
     const auto since = steady_clock::now() - events_redrawn_at_;
     const auto wait = since >= kEventRedrawGap ? milliseconds(0) : ceil<milliseconds>(kEventRedrawGap - since);
     events_redraw_ = tarvo::bridge::after(this, wait, [this] {
         events_redrawn_at_ = steady_clock::now();
-        redraw();
+        show_new_events();
     });
+}
+
+void Tarvo::show_new_events() {
+    if (page.kind == Page::Kind::Events) {
+        // The events before the one the list shows first are new to it
+        // (all of the shown ones when it shows none of them).
+        const std::size_t shown = std::min(events.size(), max_event_rows);
+        std::size_t fresh = shown;
+        if (event_list_->count() > 0) {
+            const std::string& first = event_list_->rows().front().id;
+            for (std::size_t i = 0; i < shown; ++i) {
+                if (events[i].id == first) {
+                    fresh = i;
+                    break;
+                }
+            }
+        }
+        const std::vector<events::Event> arrived(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(fresh));
+        event_list_->prepend(event_rows(arrived, store.cameras), max_event_rows);
+    }
+    if (shown_.unread != unread) {
+        shown_.unread = unread;
+        emit unreadChanged();
+    }
 }
 
 void Tarvo::restart_watchers() {

@@ -76,6 +76,26 @@ public:
         if (count() != before) emit countChanged();
     }
 
+    // Puts `fresh` (at most `cap` of them) before the rows and keeps at most
+    // `cap` rows: the views hear of one removal at the tail, when rows must
+    // go, and one insertion at the head, whatever the number of rows. For a
+    // feed whose new rows are known, without building the old ones again.
+    void prepend(std::vector<Row> fresh, std::size_t cap) {
+        if (fresh.size() > cap) fresh.erase(fresh.begin() + static_cast<std::ptrdiff_t>(cap), fresh.end());
+        if (fresh.empty()) return;
+        const int before = count();
+        const std::size_t keep = std::min(rows_.size(), cap - fresh.size());
+        if (keep < rows_.size()) {
+            beginRemoveRows({}, static_cast<int>(keep), static_cast<int>(rows_.size() - 1));
+            rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(keep), rows_.end());
+            endRemoveRows();
+        }
+        beginInsertRows({}, 0, static_cast<int>(fresh.size() - 1));
+        rows_.insert(rows_.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        endInsertRows();
+        if (count() != before) emit countChanged();
+    }
+
 private:
     // New rows at the head beyond which nothing is taken for a feed's change.
     static constexpr std::size_t kMaxNewAtHead = 32;

@@ -420,10 +420,16 @@ private:
     tarvo::bridge::UiTask thumbs_task;
     // Stops the running refresh's requests that have not started.
     std::stop_source thumbs_stop;
-    // Redraws for received events: the first at the next turn of the event
-    // loop, later ones at most one a frame (kEventRedrawGap after the last),
-    // so a stream of events costs a redraw a frame, not one per event.
-    void redraw_for_events();
+    // Received events are shown at most once a frame: the first time at the
+    // next turn of the event loop, later ones kEventRedrawGap after the last,
+    // so a flood costs one change a frame, not one per event.
+    void show_events_soon();
+    // Shows the events received since the last time as one change: their
+    // rows come in at the head of the event list in one insertion (the
+    // oldest rows leave its tail in one removal) while the events page
+    // shows, and the unread count is told once. The rest of the view is not
+    // redrawn: nothing else depends on the events.
+    void show_new_events();
     static constexpr std::chrono::milliseconds kEventRedrawGap{16};
     tarvo::bridge::UiTask events_redraw_;
     std::chrono::steady_clock::time_point events_redrawn_at_;

@@ -1,6 +1,7 @@
 #include "dahua/parsers.h"
 
 #include "dahua/text.h"
+#include "platform/utf8.h"
 
 namespace dahua {
 
@@ -42,8 +43,8 @@ std::optional<EventLine> parse_event(std::string_view line) {
         auto eq = part.find('=');
         if (eq != std::string_view::npos) {
             std::string_view key = part.substr(0, eq), value = part.substr(eq + 1);
-            if (key == "Code") e.code = value;
-            else if (key == "action") e.action = value;
+            if (key == "Code") e.code = tarvo::utf8_cut_bytes(value, kMaxEventText);
+            else if (key == "action") e.action = tarvo::utf8_cut_bytes(value, kMaxEventText);
             else if (key == "index") e.index = parse_u32(trim_space(value)).value_or(0);
             else if (key == "data") break;
         }

@@ -3,6 +3,7 @@
 // cannot read is skipped or gives nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@ struct ChannelTitle {
     bool operator==(const ChannelTitle&) const = default;
 };
 
+// Bytes of an event line's code and action kept at most: what lies beyond
+// is cut off at a character boundary.
+inline constexpr std::size_t kMaxEventText = 256;
+
 // One parsed event line; the device counts channels from 0 in `index`.
 struct EventLine {
     std::string code;
@@ -30,7 +35,8 @@ struct EventLine {
 std::vector<ChannelTitle> parse_titles(std::string_view text);
 
 // "...Code=X;action=Y;index=N;data={...}": the code, action and index read
-// from "Code=" on, up to a "data" part. None without a code.
+// from "Code=" on, up to a "data" part, the code and action cut to
+// kMaxEventText bytes. None without a code. `line` is UTF-8.
 std::optional<EventLine> parse_event(std::string_view line);
 
 }  // namespace dahua

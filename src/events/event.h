@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dahua/parsers.h"
 #include "platform/result.h"
 
 namespace events {
@@ -32,9 +33,15 @@ struct Event {
     bool operator==(const Event&) const = default;
 };
 
+// Bytes of each text of an event (id, camera_id, code) kept on reading the
+// log, as on reading the device's event line: a longer text is cut at a
+// character boundary.
+using dahua::kMaxEventText;
+
 // Compact JSON: id, ts, camera_id, code, thumb.
 std::string to_json(const Event& e);
-// One event from a JSON object or array; whitespace may surround it.
+// One event from a JSON object or array; whitespace may surround it. Its
+// texts are cut to kMaxEventText bytes.
 tarvo::Result<Event> from_json(std::string_view text);
 
 // Appends the event as one line; failures are dropped, and so is the line

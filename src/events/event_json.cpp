@@ -2,8 +2,17 @@
 #include "platform/json/fields.h"
 #include "platform/json/parse.h"
 #include "platform/json/writer.h"
+#include "platform/utf8.h"
 
 namespace events {
+namespace {
+
+std::string cut(std::string text) {
+    text.resize(tarvo::utf8_cut_bytes(text, kMaxEventText).size());
+    return text;
+}
+
+}  // namespace
 
 std::string to_json(const Event& e) {
     tarvo::json::Writer w(false);
@@ -37,7 +46,7 @@ tarvo::Result<Event> from_json(std::string_view text) {
     if (!code) return code.error();
     auto thumb = f->boolean(4, false);
     if (!thumb) return thumb.error();
-    return Event{std::move(*id), *ts, std::move(*camera_id), std::move(*code), *thumb};
+    return Event{cut(std::move(*id)), *ts, cut(std::move(*camera_id)), cut(std::move(*code)), *thumb};
 }
 
 }  // namespace events

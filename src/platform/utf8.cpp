@@ -38,6 +38,8 @@ std::size_t valid_prefix(std::string_view s, std::size_t i, const Lead& l) {
     return k;
 }
 
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
 }  // namespace
 
 std::size_t utf8_sequence(std::string_view s, std::size_t i) {
@@ -60,6 +62,23 @@ std::string utf8_lossy(std::string_view bytes) {
         i += n;
     }
     return out;
+}
+
+std::string_view utf8_cut_bytes(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return text;
+    std::size_t n = max_bytes;
+    while (n > 0 && continuation(text[n])) --n;
+    return text.substr(0, n);
+}
+
+std::string_view utf8_cut_chars(std::string_view text, std::size_t max_chars) {
+    // A character starts at every byte that is not a continuation byte.
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (continuation(text[i])) continue;
+        if (chars++ == max_chars) return text.substr(0, i);
+    }
+    return text;
 }
 
 }  // namespace tarvo

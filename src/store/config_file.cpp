@@ -40,6 +40,33 @@ bool write_synced(const fs::path& path, std::string_view text) {
     return ok;
 }
 
+// Where the file read at load goes at the first save: one that could not be
+// used, and one whose reading cut something (it holds what was cut).
+constexpr const char* kBadCopy = "config.json.bad";
+constexpr const char* kCutCopy = "config.json.original";
+
+// The tiles and texts reading left out, the first few by name.
+std::string what_was_cut(const json::Cuts& cuts) {
+    constexpr std::size_t kNamed = 8;
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < cuts.dashboards.size() && i < kNamed; ++i) {
+        const json::CutDashboard& d = cuts.dashboards[i];
+        parts.push_back("dashboard \"" + d.name + "\" passa do limite de " + std::to_string(kMaxTiles) +
+                        " câmeras, " + std::to_string(d.dropped) + " descartadas");
+    }
+    if (cuts.dashboards.size() > kNamed)
+        parts.push_back("mais " + std::to_string(cuts.dashboards.size() - kNamed) + " dashboards");
+    if (!cuts.texts.empty()) {
+        std::string texts = "textos de mais de " + std::to_string(kMaxTextChars) + " caracteres cortados:";
+        for (std::size_t i = 0; i < cuts.texts.size() && i < kNamed; ++i) texts += (i ? ", " : " ") + cuts.texts[i];
+        if (cuts.texts.size() > kNamed) texts += " e mais " + std::to_string(cuts.texts.size() - kNamed);
+        parts.push_back(std::move(texts));
+    }
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
+    return out;
+}
+
 }  // namespace
 
 Store Store::load() { return load(tarvo::keychain::secret_service()); }
@@ -55,24 +82,25 @@ Store Store::load(std::shared_ptr<tarvo::keychain::Keychain> keychain) {
 Store Store::load_file(std::shared_ptr<tarvo::keychain::Keychain> keychain) {
     fs::path path = data_dir() / "config.json";
     Store s;
-    if (std::optional<std::string> text = read_file(path)) {
-        std::vector<json::CutDashboard> cut;
-        auto parsed = json::parse_store(*text, &cut);
+    bool too_large = false;
+    if (std::optional<std::string> text = read_file(path, kMaxConfigBytes, too_large)) {
+        json::Cuts cuts;
+        auto parsed = json::parse_store(*text, &cuts);
         if (parsed) s = std::move(*parsed);
-        else s.bad_config_ = parsed.error().text();
-        for (const json::CutDashboard& d : cut) {
-            tarvo::log::store().warn("{}: dashboard \"{}\" passa do limite de {} câmeras; {} descartadas",
-                                     path.string(), d.name, kMaxTiles, d.dropped);
-        }
+        else s.keep_aside_ = KeptAside{kBadCopy, "ilegível (" + parsed.error().text() + ")"};
+        if (!cuts.empty()) s.keep_aside_ = KeptAside{kCutCopy, "cortado na leitura (" + what_was_cut(cuts) + ")"};
+    } else if (too_large) {
+        s.keep_aside_ = KeptAside{kBadCopy, "ilegível (maior que " + std::to_string(kMaxConfigBytes >> 20) + " MiB)"};
     } else if (regular_file(path)) {
         // A file that exists but cannot be read is kept aside like one that
         // does not parse: the next save must not destroy it.
-        s.bad_config_ = "leitura falhou";
+        s.keep_aside_ = KeptAside{kBadCopy, "ilegível (leitura falhou)"};
     }
-    if (s.bad_config_) {
-        // Said at once: a user who finds no cameras learns why before any save.
-        tarvo::log::store().warn("{} ilegível ({}): será guardado como {} no próximo salvamento", path.string(),
-                                 *s.bad_config_, (data_dir() / "config.json.bad").string());
+    if (s.keep_aside_) {
+        // Said at once: a user who finds no cameras, or fewer tiles, learns
+        // why before any save.
+        tarvo::log::store().warn("{} {}: será guardado como {} no próximo salvamento", path.string(),
+                                 s.keep_aside_->why, (data_dir() / s.keep_aside_->copy).string());
     }
     s.keychain_ = std::move(keychain);
     s.vault_state_ = VaultState::pending;
@@ -84,18 +112,17 @@ void Store::save() {
     fs::path path = dir / "config.json";
     fs::path tmp = dir / "config.json.tmp";
     std::string text = json::store_text(*this);
-    if (bad_config_) {
-        fs::path bad = dir / "config.json.bad";
-        if (std::rename(path.c_str(), bad.c_str()) != 0) {
+    if (keep_aside_) {
+        fs::path copy = dir / keep_aside_->copy;
+        if (std::rename(path.c_str(), copy.c_str()) != 0) {
             if (errno != ENOENT) {
                 tarvo::log::store().error("falha ao salvar {}", path.string());
                 return;
             }
         } else {
-            tarvo::log::store().warn("{} ilegível ({}): guardado como {}", path.string(), *bad_config_,
-                                     bad.string());
+            tarvo::log::store().warn("{} {}: guardado como {}", path.string(), keep_aside_->why, copy.string());
         }
-        bad_config_.reset();
+        keep_aside_.reset();
     }
     if (!write_synced(tmp, text) || std::rename(tmp.c_str(), path.c_str()) != 0) {
         tarvo::log::store().error("falha ao salvar {}", path.string());

@@ -61,6 +61,10 @@ struct Tile {
 // A dashboard holds at most one tile per cell of its grid.
 inline constexpr std::size_t kMaxTiles = 144;
 
+// Characters (code points) a text of the configuration keeps at most: a
+// longer name, address or id read from the file is cut there.
+inline constexpr std::size_t kMaxTextChars = 1000;
+
 struct Dashboard {
     std::string id;
     std::string name;

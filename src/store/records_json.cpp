@@ -9,6 +9,7 @@
 #include "platform/json/fields.h"
 #include "platform/json/parse.h"
 #include "platform/json/writer.h"
+#include "platform/utf8.h"
 
 namespace store::json {
 
@@ -139,7 +140,8 @@ Result<Dashboard> read_dashboard(const bj::value& v, std::vector<CutDashboard>* 
     TRY(favorite, f.boolean(2, false));
     std::size_t total = 0;
     TRY(tiles, read_list<Tile>(f, 3, read_tile, kMaxTiles, &total));
-    if (total > tiles.size() && cut) cut->push_back({name, total - tiles.size()});
+    if (total > tiles.size() && cut)
+        cut->push_back({std::string(tarvo::utf8_cut_chars(name, kMaxTextChars)), total - tiles.size()});
     d.id = std::move(id);
     d.name = std::move(name);
     d.favorite = favorite;
@@ -147,12 +149,45 @@ Result<Dashboard> read_dashboard(const bj::value& v, std::vector<CutDashboard>* 
     return d;
 }
 
-Result<Store> read_store(const bj::value& v, std::vector<CutDashboard>* cut) {
+// Cuts every text of `s` to kMaxTextChars characters, noting where. The
+// place of a text is only spelt out for one that is cut.
+void cut_texts(Store& s, std::vector<std::string>& where) {
+    auto cut = [&](std::string& text, auto&& place) {
+        const std::size_t keep = tarvo::utf8_cut_chars(text, kMaxTextChars).size();
+        if (keep == text.size()) return;
+        text.resize(keep);
+        text.shrink_to_fit();
+        where.push_back(place());
+    };
+    auto at = [](std::string_view list, std::size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; };
+    for (std::size_t i = 0; i < s.cameras.size(); ++i) {
+        Camera& c = s.cameras[i];
+        auto place = [&](const char* member) { return [&, member] { return at("cameras", i) + "." + member; }; };
+        cut(c.id, place("id"));
+        cut(c.name, place("name"));
+        cut(c.host, place("host"));
+        cut(c.user, place("user"));
+        if (c.custom_url) cut(*c.custom_url, place("custom_url"));
+    }
+    for (std::size_t i = 0; i < s.dashboards.size(); ++i) {
+        Dashboard& d = s.dashboards[i];
+        cut(d.id, [&] { return at("dashboards", i) + ".id"; });
+        cut(d.name, [&] { return at("dashboards", i) + ".name"; });
+        for (std::size_t k = 0; k < d.tiles.size(); ++k) {
+            cut(d.tiles[k].id, [&] { return at("dashboards", i) + "." + at("tiles", k) + ".id"; });
+            cut(d.tiles[k].camera_id, [&] { return at("dashboards", i) + "." + at("tiles", k) + ".camera_id"; });
+        }
+    }
+    for (std::size_t i = 0; i < s.recents.size(); ++i) cut(s.recents[i], [&] { return at("recents", i); });
+}
+
+Result<Store> read_store(const bj::value& v, Cuts* cuts) {
     TRY(f, Fields::of(v, {"cameras", "dashboards", "recents", "sidebar_hidden"}, 2));
     Store s;
     TRY(cameras, read_list<Camera>(f, 0, read_camera));
-    std::vector<CutDashboard> cut_here;
-    TRY(dashboards, read_list<Dashboard>(f, 1, [&](const bj::value& d) { return read_dashboard(d, &cut_here); }));
+    Cuts cut_here;
+    TRY(dashboards,
+        read_list<Dashboard>(f, 1, [&](const bj::value& d) { return read_dashboard(d, &cut_here.dashboards); }));
     if (f.get(2)) {
         TRY(recents, read_list<std::string>(f, 2, read_text));
         s.recents = std::move(recents);
@@ -161,8 +196,9 @@ Result<Store> read_store(const bj::value& v, std::vector<CutDashboard>* cut) {
     s.cameras = std::move(cameras);
     s.dashboards = std::move(dashboards);
     s.sidebar_hidden = hidden;
+    cut_texts(s, cut_here.texts);
     // Only a text that reads as a whole reports what it left out.
-    if (cut) *cut = std::move(cut_here);
+    if (cuts) *cuts = std::move(cut_here);
     return s;
 }
 
@@ -269,10 +305,10 @@ std::string store_text(const Store& s) {
     return w.take();
 }
 
-Result<Store> parse_store(std::string_view text, std::vector<CutDashboard>* cut) {
+Result<Store> parse_store(std::string_view text, Cuts* cuts) {
     auto v = parse_strict(text);
     if (!v) return v.error();
-    return read_store(*v, cut);
+    return read_store(*v, cuts);
 }
 
 }  // namespace store::json

@@ -18,9 +18,20 @@ struct CutDashboard {
     std::size_t dropped = 0;  // tiles left out
 };
 
+// What reading left out of a configuration text.
+struct Cuts {
+    std::vector<CutDashboard> dashboards;  // tiles past kMaxTiles
+    // Where a text longer than kMaxTextChars characters was cut, as the
+    // member's place in the file: "cameras[0].name".
+    std::vector<std::string> texts;
+
+    bool empty() const { return dashboards.empty() && texts.empty(); }
+};
+
 // Parses a whole configuration text (whitespace allowed around the value).
-// Each dashboard keeps its first kMaxTiles tiles; those beyond are left
-// unread, and the dashboards that lost some are added to `cut` when given.
-tarvo::Result<Store> parse_store(std::string_view text, std::vector<CutDashboard>* cut = nullptr);
+// Each dashboard keeps its first kMaxTiles tiles, those beyond left unread,
+// and every text its first kMaxTextChars characters; a text that reads as a
+// whole reports what was cut in `cuts`, when given.
+tarvo::Result<Store> parse_store(std::string_view text, Cuts* cuts = nullptr);
 
 }  // namespace store::json

@@ -24,6 +24,10 @@ inline constexpr std::string_view kVaultService = "app.tarvo";
 inline constexpr std::string_view kVaultAccount = "cameras";
 inline constexpr std::string_view kOlderService = "app.tarvo.camera";
 
+// "config.json" larger than this is not read: no configuration comes near,
+// and reading one costs memory in proportion.
+inline constexpr std::size_t kMaxConfigBytes = 64u << 20;
+
 struct Store {
     std::vector<Camera> cameras;
     std::vector<Dashboard> dashboards;
@@ -40,7 +44,8 @@ struct Store {
 
     // Only the file half: the vault is left pending for take_vault, so that
     // nothing waits on the secret store (see store/vault_read.h). A file
-    // that exists but cannot be used is named in a warning, with why and
+    // that exists but cannot be used (a file over kMaxConfigBytes is not
+    // even read), or that reading cut, is named in a warning, with why and
     // where the first save will keep it (see save). While it
     // is pending, passwords set or removed are kept in memory and applied
     // over the vault read.
@@ -54,8 +59,9 @@ struct Store {
 
     // Writes "config.json" through "config.json.tmp"; failures are logged.
     // The first save of a run that started from a file it could not read
-    // first keeps that file aside as "config.json.bad", with a warning
-    // naming both.
+    // first keeps that file aside as "config.json.bad", and of a run whose
+    // reading cut the file (tiles past kMaxTiles, texts past kMaxTextChars)
+    // as "config.json.original", with a warning naming both.
     void save();
 
     // Moves `id` to the front of recents, keeping at most 8 entries.
@@ -140,9 +146,14 @@ private:
     bool vault_unwritten_ = false;
     // The last write taken, until its end is reported.
     std::shared_ptr<ItemWrite> write_running_;
-    // Why the file read at load could not be used; it is kept aside as
-    // "config.json.bad" at the first save.
-    std::optional<std::string> bad_config_;
+    // The file read at load, to be kept aside at the first save under the
+    // name `copy` in the data folder, and why: it could not be used, or
+    // reading cut it.
+    struct KeptAside {
+        std::string copy;
+        std::string why;
+    };
+    std::optional<KeptAside> keep_aside_;
 };
 
 }  // namespace store

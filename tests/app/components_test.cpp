@@ -1,6 +1,8 @@
 // The components layer in a real window: a gallery of buttons and inputs.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlProperty>
 #include <QTest>
@@ -90,6 +92,19 @@ TEST_F(Components, MaskedInputHidesTheText) {
     }
     EXPECT_EQ(find(window, "i-plain")->property("displayText").toString(), "abc1");
     EXPECT_NE(find(window, "i-masked")->property("displayText").toString(), "abc1");
+}
+
+// Neither typing nor pasting takes an input past 1,000 characters.
+TEST_F(Components, InputsTakeAtMost1000Characters) {
+    for (const char* id : {"i-plain", "i-masked"}) {
+        QQuickItem* input = find(window, id);
+        click(window, input);
+        QGuiApplication::clipboard()->setText(QString(1500, QChar(0x00e9)));
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(input->property("text").toString(), QString(1000, QChar(0x00e9))) << id;
+        QTest::keyClick(window, 'x');
+        EXPECT_EQ(input->property("text").toString().size(), 1000) << id;
+    }
 }
 
 }  // namespace

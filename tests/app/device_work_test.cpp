@@ -237,6 +237,67 @@ TEST_F(RootEvents, TheReceiverKeepsTheNewest500AndCountsWhatArrivesOffTheEventsP
     EXPECT_EQ(tarvo->unread_text(), "0");
 }
 
+// Events that arrive between two frames reach the events page's list as one
+// change: one insertion at the head and, past the rows the page shows, one
+// removal at the tail; the rest of the view is not redrawn for them. Off the
+// page, the unread count is told once for the whole burst.
+TEST_F(RootEvents, ABurstReachesTheListAsOneChange) {
+    for (int i = 0; i < 290; ++i) events::append(event("old" + std::to_string(i), "c1"));
+    open(store::Store{});
+    tarvo->go(Page::events());
+    auto* m = tarvo->event_list_model();
+    ASSERT_EQ(m->rowCount(), 290);
+    QSignalSpy inserted(m, &QAbstractItemModel::rowsInserted), removed(m, &QAbstractItemModel::rowsRemoved),
+        changed(m, &QAbstractItemModel::dataChanged), moved(m, &QAbstractItemModel::rowsMoved),
+        reset(m, &QAbstractItemModel::modelReset), redraws(tarvo.get(), &app::Tarvo::changed),
+        unread(tarvo.get(), &app::Tarvo::unreadChanged);
+
+    // The receiver takes the whole burst before the list is told: posted
+    // calls are run, timers (the next frame's) are not.
+    auto take_all = [&](std::size_t kept, const std::string& newest) {
+        return tarvo_test::wait_for_without_timers(
+            [&] { return tarvo->events.size() == kept && tarvo->events.front().id == newest; });
+    };
+    send(0, 50);
+    ASSERT_TRUE(take_all(340, "e49"));
+    EXPECT_EQ(inserted.count(), 0);
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return role(m, 0, "eventId") == "e49"; }));
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 49);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 250);  // the 40 oldest of 340 go
+    EXPECT_EQ(removed[0][2].toInt(), 289);
+    EXPECT_EQ(changed.count() + moved.count() + reset.count() + redraws.count() + unread.count(), 0);
+    EXPECT_EQ(m->rowCount(), 300);
+    EXPECT_EQ(role(m, 50, "eventId"), "old289");
+    EXPECT_EQ(role(m, 299, "eventId"), "old40");
+    EXPECT_EQ(tarvo->unread, 0u);
+
+    // A burst larger than the list replaces every row, still in two steps.
+    inserted.clear(), removed.clear();
+    send(50, 400);
+    ASSERT_TRUE(take_all(500, "e449"));
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return role(m, 0, "eventId") == "e449"; }));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(m->rowCount(), 300);
+    EXPECT_EQ(role(m, 299, "eventId"), "e150");
+    EXPECT_EQ(tarvo->events.back().id, "old240");
+
+    // Off the page: no rows, and the count grows by the burst at once.
+    tarvo->go(Page::cameras());
+    unread.clear(), redraws.clear();
+    send(450, 600);
+    ASSERT_TRUE(take_all(500, "e1049"));
+    EXPECT_EQ(tarvo->unread, 600u);
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->unread_text() == "600"; }));
+    EXPECT_EQ(unread.count(), 1);
+    EXPECT_EQ(redraws.count(), 0);
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_EQ(tarvo->events.back().id, "e550");
+}
+
 // A camera of the device peer, whose HTTP port it is.
 store::Camera device_camera(const DeviceSim& sim, std::string id, std::string user, std::uint32_t channel) {
     store::Camera c = tarvo_test::camera(std::move(id), "Câmera " + std::to_string(channel), "127.0.0.1", channel);

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QStyleHints>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -158,6 +161,16 @@ void wheel(QQuickWindow* window, QPoint p, int notches) {
 
 bool wait_for(const std::function<bool()>& cond, int ms) {
     return QTest::qWaitFor(cond, ms);
+}
+
+bool wait_for_without_timers(const std::function<bool()>& cond, int ms) {
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        if (cond()) return true;
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(5);
+    }
 }
 
 QImage save_screen(QQuickWindow* window, const QString& name) {

@@ -64,6 +64,10 @@ void wheel(QQuickWindow* window, QPoint p, int notches = 1);
 // generous: only a wait that fails uses it all, and a loaded machine may
 // take seconds over what an idle one does at once.
 bool wait_for(const std::function<bool()>& cond, int ms = 15000);
+// The same, running only the calls posted to the UI thread (what the
+// network runtime hands over) and no timer: work a timer was set for is
+// held back until the wait ends.
+bool wait_for_without_timers(const std::function<bool()>& cond, int ms = 15000);
 
 // Grabs the window and writes it as <build>/screens/<name>.png; returns the
 // grabbed picture.

@@ -69,6 +69,29 @@ TEST(ParseEvent, ReadsCodeActionAndIndexFromCodeOn) {
     for (const auto& c : cases) EXPECT_EQ(parse_event(c.line), c.want) << c.line;
 }
 
+TEST(ParseEvent, CutsCodeAndActionAt256BytesOnACharacterBoundary) {
+    const std::string a255(255, 'a'), a256(256, 'a');
+    struct Case {
+        std::string code, action;  // as sent
+        std::string want_code, want_action;
+    };
+    const Case cases[] = {
+        {a256, "Start", a256, "Start"},
+        {a256 + "b", "Start", a256, "Start"},
+        {std::string(60000, 'c'), std::string(60000, 'd'), std::string(256, 'c'), std::string(256, 'd')},
+        {a255 + "é", "Start", a255, "Start"},          // "é" would end at byte 257
+        {"é" + std::string(300, 'e'), "Start", "é" + std::string(254, 'e'), "Start"},
+        {std::string(254, 'a') + "🚗", a255 + "🚗", std::string(254, 'a'), a255},
+    };
+    for (const auto& c : cases) {
+        auto e = parse_event("Code=" + c.code + ";action=" + c.action + ";index=2");
+        ASSERT_TRUE(e) << c.code.size();
+        EXPECT_EQ(e->code, c.want_code) << c.code.size();
+        EXPECT_EQ(e->action, c.want_action) << c.action.size();
+        EXPECT_EQ(e->index, 2u);
+    }
+}
+
 std::vector<std::string> feed(EventLines& lines, const std::vector<std::string>& chunks) {
     std::vector<std::string> out;
     for (const auto& c : chunks) lines.feed(c, [&](std::string_view line) { out.emplace_back(line); });

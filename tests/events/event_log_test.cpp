@@ -75,6 +75,36 @@ TEST(EventsJson, ReadingRules) {
     EXPECT_EQ(*e, (Event{"a", 7, "c", "k", false}));
 }
 
+// Every text of a line is kept up to 256 bytes, cut before a character
+// that would cross that bound; shorter texts read as written.
+TEST(EventsJson, TextsAreCutAt256BytesOnACharacterBoundary) {
+    const std::string a256(256, 'a'), a255(255, 'a');
+    struct Case {
+        std::string text;  // as written in the log
+        std::string kept;
+    };
+    const Case cases[] = {
+        {a256, a256},
+        {a256 + "z", a256},
+        {std::string(60000, 'k'), std::string(256, 'k')},
+        {a255 + "é", a255},
+        {std::string(254, 'a') + "é🚗", std::string(254, 'a') + "é"},
+        {"Câmera", "Câmera"},
+    };
+    for (const auto& c : cases) {
+        for (int field = 0; field < 3; ++field) {
+            Event written{"id", 7, "cam", "VideoMotion", true};
+            std::string& text = field == 0 ? written.id : field == 1 ? written.camera_id : written.code;
+            text = c.text;
+            auto back = events::from_json(events::to_json(written));
+            ASSERT_TRUE(back.ok()) << c.text.size();
+            Event want = written;
+            (field == 0 ? want.id : field == 1 ? want.camera_id : want.code) = c.kept;
+            EXPECT_EQ(*back, want) << "field " << field << ", " << c.text.size() << " bytes";
+        }
+    }
+}
+
 TEST(EventsJson, Labels) {
     struct Case {
         const char* code;
@@ -230,9 +260,11 @@ TEST_F(EventsLog, ConcurrentAppendsNeverMixWithinALine) {
     for (size_t pos = 0; pos < text.size();) {
         size_t nl = text.find('\n', pos);
         ASSERT_NE(nl, std::string::npos);
-        auto e = events::from_json(std::string_view(text).substr(pos, nl - pos));
+        const std::string_view line = std::string_view(text).substr(pos, nl - pos);
+        auto e = events::from_json(line);
         ASSERT_TRUE(e.ok()) << "line " << lines;
-        EXPECT_EQ(e->code, std::string(6000, e->id[0] - '0' + 'a'));
+        // The whole line as written: reading keeps only the code's start.
+        EXPECT_EQ(line, events::to_json(Event{e->id, e->ts, "c", std::string(6000, e->id[0] - '0' + 'a'), false}));
         ++lines;
         pos = nl + 1;
     }

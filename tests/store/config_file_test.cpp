@@ -140,15 +140,63 @@ TEST_F(StoreFile, DashboardsKeepTheirFirstTilesUpToTheGrid) {
     EXPECT_EQ(s.cameras.size(), 1u);
     EXPECT_EQ(s.recents, std::vector<std::string>{"d1"});
     EXPECT_TRUE(s.sidebar_hidden);
+    const std::string kept = (home.data() / "config.json.original").string();
     EXPECT_EQ(log.text(), "warning tarvo::store: " + config().string() +
-                              ": dashboard \"Grande\" passa do limite de 144 câmeras; 9857 descartadas\n");
+                              " cortado na leitura (dashboard \"Grande\" passa do limite de 144 câmeras, 9857 "
+                              "descartadas): será guardado como " + kept + " no próximo salvamento\n");
     EXPECT_EQ(read_file(config()), text) << "loading leaves the file alone";
 
+    // The first save keeps the file as it was beside the new one.
     s.save();
+    EXPECT_EQ(read_file(kept), text);
     store::Store back = store::Store::load(kc);
     EXPECT_EQ(back, s);
     EXPECT_EQ(back.dashboards[0].tiles.size(), 144u);
-    EXPECT_EQ(log.lines().size(), 1u) << "the saved file is within the limit: " << log.text();
+    ASSERT_EQ(log.lines().size(), 2u) << "the saved file is within the limit: " << log.text();
+    EXPECT_TRUE(log.lines()[1].ends_with(": guardado como " + kept)) << log.text();
+}
+
+// Texts longer than 1,000 characters are cut there on reading, with one
+// warning naming each; the file as it was is kept aside at the first save.
+TEST_F(StoreFile, LongTextsAreCutAndTheFileIsKeptAside) {
+    const std::string long_name = std::string(999, 'n') + "éé";   // 1,001 characters
+    const std::string long_host(50000, 'h');
+    const std::string text = R"({"cameras":[{"id":"c1","name":")" + long_name + R"(","host":")" + long_host +
+                             R"(","rtsp_port":554,"http_port":80,"user":"u","channel":1}],)"
+                             R"("dashboards":[{"id":"d1","name":")" + std::string(1000, 'd') +
+                             R"(","tiles":[]}],"recents":["c1"]})";
+    write_file(config(), text);
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s = store::Store::load(kc);
+    ASSERT_EQ(s.cameras.size(), 1u);
+    EXPECT_EQ(s.cameras[0].name, std::string(999, 'n') + "é");
+    EXPECT_EQ(s.cameras[0].host, std::string(1000, 'h'));
+    EXPECT_EQ(s.dashboards.at(0).name, std::string(1000, 'd')) << "1,000 characters are kept whole";
+    const std::string kept = (home.data() / "config.json.original").string();
+    ASSERT_EQ(log.lines().size(), 1u) << log.text();
+    EXPECT_EQ(log.lines()[0], "warning tarvo::store: " + config().string() +
+                                  " cortado na leitura (textos de mais de 1000 caracteres cortados: cameras[0].name, "
+                                  "cameras[0].host): será guardado como " + kept + " no próximo salvamento");
+
+    s.save();
+    EXPECT_EQ(read_file(kept), text);
+    EXPECT_EQ(store::Store::load(kc), s);
+    EXPECT_EQ(log.lines().size(), 2u) << "what was saved reads whole: " << log.text();
+}
+
+// A file over the size bound is not read at all: it counts as unusable.
+TEST_F(StoreFile, FileOverTheSizeBoundIsKeptAsideUnread) {
+    write_file(config(), "{}");
+    fs::resize_file(config(), store::kMaxConfigBytes + 1);  // sparse: no disk taken
+    testing_support::LogCapture log(tarvo::log::store());
+    store::Store s = store::Store::load(kc);
+    EXPECT_EQ(s, store::Store{});
+    const std::string bad = (home.data() / "config.json.bad").string();
+    EXPECT_EQ(log.text(), "warning tarvo::store: " + config().string() +
+                              " ilegível (maior que 64 MiB): será guardado como " + bad + " no próximo salvamento\n");
+    s.save();
+    EXPECT_EQ(fs::file_size(bad), store::kMaxConfigBytes + 1);
+    EXPECT_EQ(read_file(config()), kEmpty);
 }
 
 TEST_F(StoreFile, FailedSaveIsLoggedAndKeepsTheOldFile) {

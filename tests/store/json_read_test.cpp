@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "store/records_json.h"
@@ -146,4 +148,53 @@ TEST(StoreJsonRead, ErrorNamesThePlace) {
     auto r = parse_store(store_with(R"({"id":"c1","name":"P","host":"h","rtsp_port":70000,"http_port":80,"user":"u","channel":1})"));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), "cameras[0]: rtsp_port: number 70000 out of range 0..65535");
+}
+
+// Every text of the configuration keeps its first 1,000 characters; each one
+// cut is named by its place, and nothing else changes.
+TEST(StoreJsonRead, TextsAreCutAt1000CharactersAndNamed) {
+    const std::string L = std::string(998, 'x') + "é🚗é";  // 1,001 characters
+    const std::string kept = std::string(998, 'x') + "é🚗";
+    struct Case {
+        const char* place;
+        std::function<std::string(store::Store&)> get;
+    };
+    const Case cases[] = {
+        {"cameras[1].id", [](store::Store& s) { return s.cameras[1].id; }},
+        {"cameras[1].name", [](store::Store& s) { return s.cameras[1].name; }},
+        {"cameras[1].host", [](store::Store& s) { return s.cameras[1].host; }},
+        {"cameras[1].user", [](store::Store& s) { return s.cameras[1].user; }},
+        {"cameras[1].custom_url", [](store::Store& s) { return *s.cameras[1].custom_url; }},
+        {"dashboards[0].id", [](store::Store& s) { return s.dashboards[0].id; }},
+        {"dashboards[0].name", [](store::Store& s) { return s.dashboards[0].name; }},
+        {"dashboards[0].tiles[1].id", [](store::Store& s) { return s.dashboards[0].tiles[1].id; }},
+        {"dashboards[0].tiles[1].camera_id", [](store::Store& s) { return s.dashboards[0].tiles[1].camera_id; }},
+        {"recents[1]", [](store::Store& s) { return s.recents[1]; }},
+    };
+    for (const Case& c : cases) {
+        auto text = [&](const char* place) { return std::string(place) == c.place ? L : std::string("t"); };
+        const std::string camera = R"({"id":")" + text("cameras[1].id") + R"(","name":")" + text("cameras[1].name") +
+                                   R"(","host":")" + text("cameras[1].host") + R"(","rtsp_port":1,"http_port":2,)" +
+                                   R"("user":")" + text("cameras[1].user") + R"(","channel":1,"custom_url":")" +
+                                   text("cameras[1].custom_url") + R"("})";
+        const std::string tile = R"({"id":")" + text("dashboards[0].tiles[1].id") + R"(","camera_id":")" +
+                                 text("dashboards[0].tiles[1].camera_id") + R"(","rect":[0,0,1,1]})";
+        const std::string json = std::string(R"({"cameras":[)") + kCam + "," + camera +
+                                 R"(],"dashboards":[{"id":")" + text("dashboards[0].id") + R"(","name":")" +
+                                 text("dashboards[0].name") + R"(","tiles":[)" + tile_with("") + "," + tile +
+                                 R"(]}],"recents":["a",")" + text("recents[1]") + R"("]})";
+        store::json::Cuts cuts;
+        auto r = parse_store(json, &cuts);
+        ASSERT_TRUE(r.ok()) << c.place << ": " << r.error().text();
+        EXPECT_EQ(c.get(*r), kept) << c.place;
+        EXPECT_EQ(cuts.texts, std::vector<std::string>{c.place});
+        EXPECT_TRUE(cuts.dashboards.empty()) << c.place;
+    }
+    // Exactly 1,000 characters are not cut.
+    store::json::Cuts cuts;
+    auto r = parse_store(std::string(R"({"cameras":[],"dashboards":[],"recents":[")") + std::string(1000, 'r') + "\"]}",
+                         &cuts);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->recents.at(0).size(), 1000u);
+    EXPECT_TRUE(cuts.empty());
 }

@@ -3,11 +3,13 @@ import QtQuick.Controls.Basic
 import Tarvo.Theme
 
 // Single-line text input with a placeholder; `masked` hides what is typed
-// (passwords). Give it the element id as objectName.
+// (passwords). Give it the element id as objectName. It takes no more
+// characters than a text of the configuration keeps (store::kMaxTextChars).
 TextField {
     id: control
     property bool masked: false
 
+    maximumLength: 1000
     echoMode: masked ? TextInput.Password : TextInput.Normal
     implicitHeight: 32
     implicitWidth: 200

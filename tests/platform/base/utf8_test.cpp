@@ -33,4 +33,29 @@ TEST(Utf8Sequence, MeasuresWellFormedSequencesOnly) {
     EXPECT_EQ(tarvo::utf8_sequence("\xa2", 0), 0u);
 }
 
+TEST(Utf8Cut, KeepsWholeCharactersWithinTheBound) {
+    // "é" is 2 bytes, "🚗" 4.
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string bytes, chars;  // utf8_cut_bytes, utf8_cut_chars
+    };
+    const Case cases[] = {
+        {"", 3, "", ""},
+        {"abc", 3, "abc", "abc"},
+        {"abcd", 3, "abc", "abc"},
+        {"aé", 2, "a", "aé"},
+        {"aé", 3, "aé", "aé"},
+        {"éé", 1, "", "é"},
+        {"a🚗b", 4, "a", "a🚗b"},
+        {"a🚗b", 5, "a🚗", "a🚗b"},
+        {"a🚗b", 2, "a", "a🚗"},
+        {"é🚗é", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tarvo::utf8_cut_bytes(c.text, c.max), c.bytes) << c.text << " " << c.max;
+        EXPECT_EQ(tarvo::utf8_cut_chars(c.text, c.max), c.chars) << c.text << " " << c.max;
+    }
+}
+
 }  // namespace
