@@ -12,8 +12,10 @@
 //   - key: from Ctrl+\ sent through the X server to the first frame with
 //     the sidebar toggled, the first press and the median of the next ones;
 //   - peak memory (ru_maxrss) at the end;
-//   - CPU at rest: the process's CPU time over R seconds in which nothing
-//     is asked of it, as a share of one core.
+//   - settled: after the keys, how long until the window draws nothing more
+//     for a second;
+//   - CPU at rest: then the process's CPU time over R seconds in which
+//     nothing is asked of it, as a share of one core.
 // A step that does not end within the limit is printed as such and the rest
 // is left out.
 //
@@ -253,13 +255,24 @@ int main(int argc, char** argv) {
         std::_Exit(0);
     }
 
-    bench::spin(1);  // the key's save is written
+    // At rest: the key's save written and the window drawing nothing more
+    // (the miniatures' tiles are made a little at a time after their cards).
+    bench::spin(1);
+    t0 = std::chrono::steady_clock::now();
+    auto last_frame = t0;
+    auto on_frame = QObject::connect(program.window, &QQuickWindow::frameSwapped, program.window,
+                                     [&] { last_frame = std::chrono::steady_clock::now(); });
+    bench::spin_until([&] { return std::chrono::steady_clock::now() - last_frame > std::chrono::seconds(1); },
+                      o.limit_s);
+    QObject::disconnect(on_frame);
+    const double settled = bench::ms_since(t0) - 1000;
     const double cpu0 = bench::cpu_seconds_self();
     t0 = std::chrono::steady_clock::now();
     bench::spin(o.rest_s);
     const double rest = 100 * (bench::cpu_seconds_self() - cpu0) / (bench::ms_since(t0) / 1000);
     char tail[96];
-    std::snprintf(tail, sizeof tail, " | peak %.0f MiB | CPU at rest %.1f %%", bench::peak_mib(), rest);
+    std::snprintf(tail, sizeof tail, " | peak %.0f MiB | settled %s | CPU at rest %.1f %%", bench::peak_mib(),
+                  ms_text(std::max(0.0, settled)).c_str(), rest);
     say(line + tail);
     // Tearing the window down is not what is measured.
     std::_Exit(0);

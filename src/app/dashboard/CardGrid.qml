@@ -40,8 +40,10 @@ Item {
         contentY: originY + grid.shownTop
         // A card costs its miniature's tiles: none is made ahead of sight.
         cacheBuffer: 0
-        // No current item: a view keeps its current item made even out of sight.
+        // No current item: a view keeps its current item made even out of
+        // sight, and a new model makes the first one current.
         currentIndex: -1
+        onModelChanged: currentIndex = -1
         cellWidth: 320 + grid.gap
         cellHeight: grid.cardHeight + grid.gap
         // Out of sight, none: a view of no height still makes the cards
