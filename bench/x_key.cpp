@@ -7,7 +7,9 @@
 
 namespace bench {
 
-long long press_escape(unsigned long window) {
+namespace {
+
+long long press(unsigned long window, KeySym symbol, unsigned int modifiers) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 0;
     XKeyEvent key{};
@@ -17,7 +19,8 @@ long long press_escape(unsigned long window) {
     key.subwindow = None;
     key.time = CurrentTime;
     key.same_screen = True;
-    key.keycode = XKeysymToKeycode(display, XK_Escape);
+    key.state = modifiers;
+    key.keycode = XKeysymToKeycode(display, symbol);
     key.type = KeyPress;
     XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
     key.type = KeyRelease;
@@ -27,5 +30,11 @@ long long press_escape(unsigned long window) {
     XCloseDisplay(display);
     return sent;
 }
+
+}  // namespace
+
+long long press_escape(unsigned long window) { return press(window, XK_Escape, 0); }
+
+long long press_ctrl_backslash(unsigned long window) { return press(window, XK_backslash, ControlMask); }
 
 }  // namespace bench

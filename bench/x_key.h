@@ -4,6 +4,7 @@
 // Xlib's macros break.
 //
 //   const long long sent = bench::press_escape(window->winId());
+//   const long long sent = bench::press_ctrl_backslash(window->winId());
 #pragma once
 
 namespace bench {
@@ -11,5 +12,8 @@ namespace bench {
 // Presses and releases Escape in the X window; the CLOCK_MONOTONIC time in
 // ns when the events left, or 0 when the display could not be opened.
 long long press_escape(unsigned long window);
+
+// The same with Ctrl+\ (backslash with the Control modifier held).
+long long press_ctrl_backslash(unsigned long window);
 
 }  // namespace bench

@@ -15,8 +15,8 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 void Tarvo::sync_dashboards() {
-    dashboards_->update(dashboard_cards(store, thumbs, false));
-    favorites_->update(dashboard_cards(store, thumbs, true));
+    thumb_pictures_->show(thumbs);
+    cards_.update(store, thumbs, *thumb_pictures_);
 
     const store::Dashboard* shown =
         page.kind == Page::Kind::Dashboard ? placement::find_dashboard(store.dashboards, page.id) : nullptr;

@@ -34,8 +34,6 @@ Tarvo::Tarvo(store::Store loaded, EventChannel channel, QObject* parent)
 
     recents_ = new RecentList(this);
     cameras_ = new CameraList(this);
-    dashboards_ = new DashboardCards(this);
-    favorites_ = new DashboardCards(this);
     wall_ = new WallState(this);
     wall_tiles_ = new WallTiles(this);
     picker_rows_ = new PickerRows(this);

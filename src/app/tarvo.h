@@ -36,6 +36,7 @@
 #include "app/placement/placement.h"
 #include "app/recent_list.h"
 #include "app/second_click.h"
+#include "app/thumb_pictures.h"
 #include "app/video_registry.h"
 #include "app/wall_state.h"
 #include "app/wall_tiles.h"
@@ -271,8 +272,11 @@ public:
     // redraws; nothing at all when the page shows no existing dashboard.
     void with_dashboard(const std::function<void(store::Dashboard&)>& change);
 
-    DashboardCards* dashboards_model() const { return dashboards_; }
-    DashboardCards* favorite_dashboards_model() const { return favorites_; }
+    DashboardCards* dashboards_model() const { return cards_.all(); }
+    DashboardCards* favorite_dashboards_model() const { return cards_.favorites(); }
+    // The thumbnails as the cards draw them; the window's image provider
+    // "thumbs" serves them (thumb_pictures.h).
+    const std::shared_ptr<ThumbPictures>& thumb_pictures() const { return thumb_pictures_; }
     WallState* wall() const { return wall_; }
     WallTiles* wall_tiles_model() const { return wall_tiles_; }
     PickerRows* picker_rows_model() const { return picker_rows_; }
@@ -289,8 +293,8 @@ private:
     void sync_dashboards();
     WallState::Values wall_values(const store::Dashboard& shown) const;
 
-    DashboardCards* dashboards_;
-    DashboardCards* favorites_;
+    std::shared_ptr<ThumbPictures> thumb_pictures_ = std::make_shared<ThumbPictures>();
+    DashboardCardDeck cards_{this};
     WallState* wall_;
     WallTiles* wall_tiles_;
     PickerRows* picker_rows_;

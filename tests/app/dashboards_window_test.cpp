@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
@@ -55,6 +56,16 @@ protected:
     }
     // Writes the pending save, if any, now.
     void save_now() { tarvo->flush_save(); }
+    // The tiles of a dashboard card's miniature, once made (they come a
+    // moment after the card); empty while they are not.
+    std::vector<QQuickItem*> mini_tiles(const std::string& dash_id) {
+        std::vector<QQuickItem*> out;
+        QQuickItem* tiles = find(item(QString::fromStdString("dmini-" + dash_id)), "dmini-tiles");
+        if (!tiles) return out;
+        for (QQuickItem* c : tiles->childItems())
+            if (c->objectName() == "dmini-tile") out.push_back(c);
+        return out;
+    }
 };
 
 store::Store three_cameras() {
@@ -113,6 +124,73 @@ TEST_F(Dashboards, StarsGatherFavouritesWithoutOpeningTheDashboard) {
     EXPECT_EQ(tarvo->page, Page::dashboard("d1"));
 }
 
+TEST_F(Dashboards, OnlyTheCardsInSightAreMadeAndScrollingMakesTheNextOnes) {
+    // 30 favourites fill the view: "TODOS" starts below it.
+    store::Store s = three_cameras();
+    for (int i = 1; i <= 60; ++i) {
+        store::Dashboard d = dashboard("d" + std::to_string(i), "Parede " + std::to_string(i));
+        d.favorite = i <= 30;
+        d.tiles = {tile("t" + std::to_string(i), "c" + std::to_string(i % 3 + 1), {0, 0, 6, 6})};
+        s.dashboards.push_back(d);
+    }
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    ASSERT_TRUE(wait_shown("dcard-d1"));
+    QQuickItem* list = item("dash-list");
+    ASSERT_TRUE(list);
+    // The cards that exist, by section, and how far below the list's view
+    // the farthest of them lies from it.
+    struct Made {
+        std::vector<QString> favorites, all;
+        double beyond = 0;
+    };
+    const auto made = [&] {
+        Made m;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto [section, names] : {std::pair{"favorites", &m.favorites}, std::pair{"all", &m.all}}) {
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+                if (it->objectName().startsWith("dcard-")) {
+                    names->push_back(it->objectName());
+                    const QRectF r = it->mapRectToItem(list, QRectF(0, 0, it->width(), it->height()));
+                    m.beyond = std::max(m.beyond, r.top() - list->height());
+                    m.beyond = std::max(m.beyond, -r.bottom());
+                }
+                for (QQuickItem* c : it->childItems()) walk(c);
+            };
+            walk(item(section));
+        }
+        return m;
+    };
+    Made now = made();
+    EXPECT_LT(now.favorites.size(), 30u);
+    EXPECT_GT(now.favorites.size(), 0u);
+    // Some cards beyond the view may be made ahead, never a whole view of them.
+    EXPECT_LT(now.beyond, list->height());
+    EXPECT_TRUE(std::find(now.favorites.begin(), now.favorites.end(), "dcard-d1") != now.favorites.end());
+    EXPECT_TRUE(std::find(now.favorites.begin(), now.favorites.end(), "dcard-d30") == now.favorites.end());
+
+    // The scroll bar's handle dragged to the end of the list: the last
+    // cards are made, the first ones let go.
+    QQuickItem* bar = item("dash-scroll");
+    ASSERT_TRUE(bar);
+    const double size = QQmlProperty::read(bar, "size").toDouble();
+    const QPointF handle = bar->mapToScene(QPointF(bar->width() / 2, bar->height() * size / 2));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, handle.toPoint());
+    const auto down = [&](int step) {
+        return QPoint(handle.toPoint().x(), std::min<int>(handle.y() + bar->height() * step / 10, window->height() - 1));
+    };
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(window, down(step));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, down(10));
+    ASSERT_TRUE(wait_shown("dcard-d60"));
+    ASSERT_TRUE(wait_for([&] { return !item("dcard-d1"); }));
+    now = made();
+    EXPECT_EQ(now.favorites.size(), 0u);
+    EXPECT_LT(now.all.size(), 30u);
+    EXPECT_LT(now.beyond, list->height());
+    // A card made by scrolling opens its dashboard.
+    click("dcard-d60");
+    EXPECT_EQ(tarvo->page, Page::dashboard("d60"));
+}
+
 TEST_F(Dashboards, MiniaturesPlaceTilesOnTheGrid) {
     store::Store s = three_cameras();
     store::Dashboard d = dashboard("d1", "Casa");
@@ -124,9 +202,7 @@ TEST_F(Dashboards, MiniaturesPlaceTilesOnTheGrid) {
     ASSERT_TRUE(wait_shown("dmini-d1"));
     QQuickItem* mini = item("dmini-d1");
     std::vector<QQuickItem*> tiles;
-    for (QQuickItem* c : mini->childItems())
-        if (c->objectName() == "dmini-tile") tiles.push_back(c);
-    ASSERT_EQ(tiles.size(), 3u);
+    ASSERT_TRUE(wait_for([&] { return (tiles = mini_tiles("d1")).size() == 3; }));
     EXPECT_DOUBLE_EQ(tiles[0]->x(), mini->width() * 8 / 12);
     EXPECT_DOUBLE_EQ(tiles[0]->y(), mini->height() / 3);
     EXPECT_DOUBLE_EQ(tiles[0]->x() + tiles[0]->width(), mini->width());
@@ -138,7 +214,8 @@ TEST_F(Dashboards, MiniaturesPlaceTilesOnTheGrid) {
     const QPointF p = tiles[1]->mapToScene(QPointF(tiles[1]->width() / 2, 6));
     EXPECT_EQ(QColor(img.pixel(p.toPoint())).name(), "#2b5f46");
     // An empty dashboard: background and border only.
-    for (QQuickItem* c : item("dmini-d2")->childItems()) EXPECT_NE(c->objectName(), "dmini-tile");
+    ASSERT_TRUE(wait_for([&] { return find(item("dmini-d2"), "dmini-tiles"); }));
+    EXPECT_TRUE(mini_tiles("d2").empty());
 }
 
 TEST_F(Dashboards, DevicePicturesAreDecodedNoLargerThanTheMiniaturesNeedAndCoverTheirTiles) {
@@ -171,14 +248,10 @@ TEST_F(Dashboards, DevicePicturesAreDecodedNoLargerThanTheMiniaturesNeedAndCover
     // Each tile's picture with the camera it shows, in the cards' order.
     std::vector<std::pair<std::string, QQuickItem*>> pictures;
     for (const store::Dashboard& d : {whole, parts}) {
-        QQuickItem* mini = item(QString::fromStdString("dmini-" + d.id));
-        ASSERT_TRUE(mini);
-        std::size_t i = 0;
-        for (QQuickItem* c : mini->childItems()) {
-            if (c->objectName() != "dmini-tile") continue;
-            ASSERT_LT(i, d.tiles.size());
-            pictures.emplace_back(d.tiles[i++].camera_id, find(c, "dmini-picture"));
-        }
+        std::vector<QQuickItem*> tiles;
+        ASSERT_TRUE(wait_for([&] { return (tiles = mini_tiles(d.id)).size() == d.tiles.size(); }));
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+            pictures.emplace_back(d.tiles[i].camera_id, find(tiles[i], "dmini-picture"));
     }
     ASSERT_EQ(pictures.size(), 5u);
     ASSERT_TRUE(wait_for([&] {

@@ -374,10 +374,10 @@ TEST_F(RootDevices, ThumbnailsAreFetchedOnEveryVisitOfTheDashboardsAndReplaceThe
     ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->thumbs.size() == 1; }, 15000));
     const auto first = tarvo->thumbs.at("a");
     EXPECT_EQ(files_in(folder), std::vector{first});
-    auto tiles = tarvo->dashboards_model()->rows().at(0).tiles;
-    EXPECT_EQ(tiles.at(0).toMap().value("thumb").toString(),
-              QUrl::fromLocalFile(QString::fromStdString(first.string())).toString());
-    EXPECT_EQ(tiles.at(1).toMap().value("thumb").toString(), "");
+    const app::MiniTiles* tiles = tarvo->dashboards_model()->rows().at(0).tiles;
+    const QString first_url = tiles->rows().at(0).thumb;
+    EXPECT_TRUE(first_url.startsWith("image://thumbs/")) << first_url.toStdString();
+    EXPECT_EQ(tiles->rows().at(1).thumb, "");
 
     auto snapshots = [&] {
         int n = 0;
@@ -389,6 +389,7 @@ TEST_F(RootDevices, ThumbnailsAreFetchedOnEveryVisitOfTheDashboardsAndReplaceThe
     tarvo->go(Page::dashboards());
     ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->thumbs.at("a") != first; }, 15000));
     const auto second = tarvo->thumbs.at("a");
+    EXPECT_NE(tiles->rows().at(0).thumb, first_url);  // the new file, drawn anew
     tarvo->go(Page::dashboards());
     ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->thumbs.at("a") != second; }, 15000));
     EXPECT_EQ(snapshots(), 3);

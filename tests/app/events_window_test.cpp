@@ -212,8 +212,12 @@ TEST_F(EventsWindow, DashboardMiniaturesShowTheDevicesPictures) {
         if (it->objectName() == "dmini-picture") pictures.push_back(it);
         for (QQuickItem* c : it->childItems()) collect(c);
     };
-    collect(mini);
-    ASSERT_EQ(pictures.size(), 3u);
+    // The tiles come a moment after the card.
+    ASSERT_TRUE(wait_for([&] {
+        pictures.clear();
+        collect(mini);
+        return pictures.size() == 3;
+    }));
     ASSERT_TRUE(wait_for([&] {
         int ready = 0;
         for (QQuickItem* p : pictures) ready += p->isVisible() && p->property("status").toInt() == 1;

@@ -4,6 +4,7 @@
 // through other rows' changes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
@@ -84,9 +85,9 @@ TEST_F(RootModels, EachChangeReachesOnlyTheRowsItConcerns) {
         {"a camera added",
          [](Tarvo& t) { t.store.cameras.push_back(camera("c3", "Quintal")); },
          {"1 0 0 0", "0 0 0 0", "0 0 0 0", "0 0 0 0", "0 0 0 0", "0 0 0 0"}},
-        {"a camera renamed",  // its card, its recent row and the miniature label of its tile
+        {"a camera renamed",  // its card and its recent row (the miniature's tile: below)
          [](Tarvo& t) { t.store.cameras[0].name = "Portão novo"; },
-         {"0 0 0 1", "0 0 0 1", "0 0 0 1", "0 0 0 0", "0 0 0 0", "0 0 0 0"}},
+         {"0 0 0 1", "0 0 0 1", "0 0 0 0", "0 0 0 0", "0 0 0 0", "0 0 0 0"}},
         {"a favourite",
          [](Tarvo& t) { t.store.dashboards[1].favorite = true; },
          {"0 0 0 0", "0 0 0 0", "0 0 0 1", "1 0 0 0", "0 0 0 0", "0 0 0 0"}},
@@ -117,6 +118,73 @@ TEST_F(RootModels, EachChangeReachesOnlyTheRowsItConcerns) {
     tarvo->store.dashboards[0].tiles.push_back(tile("t3", "c3", {8, 0, 4, 4}));
     tarvo->redraw();
     EXPECT_EQ(tiles.counts(), "1 0 0 2");
+}
+
+// The miniature of a dashboard card: its tiles' rows.
+app::MiniTiles* miniature(Tarvo& t, int card) {
+    return t.dashboards_model()->rows().at(static_cast<std::size_t>(card)).tiles;
+}
+
+TEST_F(RootModels, ARedrawForOneCameraReachesOnlyTheMiniatureRowsThatShowIt) {
+    // Three dashboards: c1 in two tiles of d1 and one of d3, c2 in d1 and d2.
+    tarvo->store.cameras.push_back(camera("c3", "Quintal"));
+    tarvo->store.dashboards[1].tiles = {tile("t3", "c2", {0, 0, 6, 6}), tile("t4", "c3", {6, 0, 6, 6})};
+    store::Dashboard fundos = dashboard("d3", "Fundos");
+    fundos.tiles = {tile("t5", "c3", {0, 0, 4, 4}), tile("t6", "c1", {4, 0, 4, 4})};
+    tarvo->store.dashboards.push_back(fundos);
+    tarvo->store.dashboards[0].tiles.push_back(tile("t7", "c1", {8, 0, 4, 4}));
+    tarvo->store.dashboards[0].favorite = true;
+    tarvo->redraw();
+    ASSERT_EQ(tarvo->dashboards_model()->rowCount(), 3);
+    // Both cards of a favourite draw the one miniature.
+    EXPECT_EQ(tarvo->favorite_dashboards_model()->rows().at(0).tiles, miniature(*tarvo, 0));
+
+    // The map names the file; the miniature takes the URL it is drawn through.
+    const std::filesystem::path picture = std::filesystem::path(home.data_dir()) / "c2-new.jpg";
+    struct Case {
+        const char* what;
+        std::function<void(Tarvo&)> change;
+        // Rows changed in the miniatures of d1, d2, d3, and the roles changed.
+        std::vector<int> rows;
+        QList<int> roles;
+    };
+    const int label = app::MiniTile::LabelRole, thumb = app::MiniTile::ThumbRole;
+    const std::vector<Case> cases = {
+        {"c1 renamed", [](Tarvo& t) { t.store.cameras[0].name = "Entrada"; t.redraw(); }, {2, 0, 1}, {label}},
+        {"a thumbnail of c2", [&](Tarvo& t) { t.thumbs["c2"] = picture; t.redraw(); }, {1, 1, 0}, {thumb}},
+        {"the same state drawn again", [](Tarvo& t) { t.redraw(); }, {0, 0, 0}, {}},
+        {"c3 removed", [](Tarvo& t) { t.store.cameras.pop_back(); t.redraw(); }, {0, 1, 1}, {label}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<ModelSpy>> minis, cards;
+        for (int i = 0; i < 3; ++i) minis.push_back(std::make_unique<ModelSpy>(miniature(*tarvo, i)));
+        for (QAbstractItemModel* m : {tarvo->dashboards_model(), tarvo->favorite_dashboards_model()})
+            cards.push_back(std::make_unique<ModelSpy>(m));
+        c.change(*tarvo);
+        for (int i = 0; i < 3; ++i) {
+            const ModelSpy& spy = *minis[static_cast<std::size_t>(i)];
+            EXPECT_EQ(spy.counts(), "0 0 0 " + std::to_string(c.rows[static_cast<std::size_t>(i)]))
+                << c.what << ", dashboard " << i;
+            for (const QList<QVariant>& signal : spy.changed)
+                EXPECT_EQ(signal.at(2).value<QList<int>>(), c.roles) << c.what << ", dashboard " << i;
+        }
+        for (const auto& spy : cards) EXPECT_EQ(spy->counts(), "0 0 0 0") << c.what;
+    }
+    EXPECT_EQ(miniature(*tarvo, 0)->data(miniature(*tarvo, 0)->index(0), label).toString(), "Entrada");
+    EXPECT_TRUE(miniature(*tarvo, 1)->data(miniature(*tarvo, 1)->index(0), thumb).toString().startsWith("image://"));
+
+    // An event of c1 coming in redraws the root view and no miniature.
+    std::vector<std::unique_ptr<ModelSpy>> minis;
+    for (int i = 0; i < 3; ++i) minis.push_back(std::make_unique<ModelSpy>(miniature(*tarvo, i)));
+    QSignalSpy redrawn(tarvo.get(), &Tarvo::changed);
+    events::Event e;
+    e.id = "e1";
+    e.camera_id = "c1";
+    e.code = "VideoMotion";
+    tarvo->event_sender().send(e);
+    ASSERT_TRUE(wait_for([&] { return redrawn.count() > 0; }));
+    EXPECT_EQ(tarvo->events.front().id, "e1");
+    for (const auto& spy : minis) EXPECT_EQ(spy->counts(), "0 0 0 0");
 }
 
 TEST_F(RootModels, PropertiesAnnounceOnlyTheirOwnChanges) {

@@ -17,11 +17,13 @@ Item {
     required property string dashId
     required property string name
     required property bool favorite
-    // [{x, y, w, h, label, thumb}]
+    // The miniature's rows: tileId, cellX, cellY, cellW, cellH (cells as
+    // drawn), label, thumb (a URL or "").
     required property var tiles
     objectName: "dcard-" + dashId
+    // The view that lays the cards out gives the height: the miniature, the
+    // gap and the name's row (CardGrid.cardHeight).
     width: 320
-    height: column.height
 
     HoverHandler { id: hover }
 
@@ -31,113 +33,63 @@ Item {
         onClicked: card.tarvo.go(RootView.Dashboard, card.dashId)
     }
 
-    Column {
-        id: column
+    Rectangle {
+        id: mini
+        objectName: "dmini-" + card.dashId
         width: parent.width
-        spacing: 0.5 * Theme.rem
+        height: 180
+        radius: 0.5 * Theme.rem
+        color: Theme.pictureBg
+        border.width: 1
+        border.color: hover.hovered ? Theme.accent : Theme.line
+        clip: true
 
-        Rectangle {
-            id: mini
-            objectName: "dmini-" + card.dashId
-            width: parent.width
-            height: 180
-            radius: 0.5 * Theme.rem
-            color: Theme.pictureBg
-            border.width: 1
-            border.color: hover.hovered ? Theme.accent : Theme.line
-            clip: true
-
-            Repeater {
-                model: card.tiles
-                Item {
-                    id: miniTile
-                    required property var modelData
-                    objectName: "dmini-tile"
-                    x: mini.width * modelData.x / 12
-                    y: mini.height * modelData.y / 12
-                    width: mini.width * modelData.w / 12
-                    height: mini.height * modelData.h / 12
-
-                    Rectangle {
-                        anchors.fill: parent
-                        anchors.margins: 1
-                        radius: 0.25 * Theme.rem
-                        color: Theme.ticked
-                        clip: true
-
-                        DevicePicture {
-                            objectName: "dmini-picture"
-                            anchors.fill: parent
-                            visible: miniTile.modelData.thumb !== ""
-                            source: miniTile.modelData.thumb
-                            // A tile is at most the whole miniature, as wide as the card.
-                            largestSide: card.width
-                        }
-                        RoundedFrame {
-                            anchors.fill: parent
-                            radius: 0.25 * Theme.rem
-                            outside: Theme.pictureBg
-                        }
-                        Rectangle {
-                            x: 0.25 * Theme.rem
-                            anchors.bottom: parent.bottom
-                            anchors.bottomMargin: 0.25 * Theme.rem
-                            width: Math.min(labelText.implicitWidth, parent.width - 0.5 * Theme.rem)
-                            height: labelText.implicitHeight
-                            radius: 0.25 * Theme.rem
-                            color: Qt.rgba(0, 0, 0, 0.45)
-                            TText {
-                                id: labelText
-                                width: parent.width
-                                leftPadding: 0.25 * Theme.rem
-                                rightPadding: 0.25 * Theme.rem
-                                text: miniTile.modelData.label
-                                elide: Text.ElideRight
-                                color: Theme.text
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 0.75 * Theme.rem
-                            }
-                        }
-                    }
-                }
-            }
-            // Rounds the tiles' corners with the box and draws its border
-            // over them.
-            RoundedFrame {
-                anchors.fill: parent
-                radius: mini.radius
-                outside: Theme.windowBg
-                border.width: 1
-                border.color: mini.border.color
-            }
+        // The tiles come a moment after the card, made a little at a time
+        // between frames: a wall of up to 144 tiles does not hold up the
+        // page's first frame nor a scroll.
+        Loader {
+            anchors.fill: parent
+            asynchronous: true
+            Component.onCompleted: setSource(Qt.resolvedUrl("MiniatureTiles.qml"), {rows: card.tiles})
         }
+        // Rounds the tiles' corners with the box and draws its border
+        // over them.
+        RoundedFrame {
+            anchors.fill: parent
+            radius: mini.radius
+            outside: Theme.windowBg
+            border.width: 1
+            border.color: mini.border.color
+        }
+    }
 
-        RowLayout {
-            width: parent.width
-            TText {
-                Layout.fillWidth: true
-                text: card.name
-                elide: Text.ElideRight
-                color: Theme.text
-                font.family: Theme.fontFamily
-                font.pixelSize: 0.875 * Theme.rem
-                font.weight: Font.DemiBold
+    RowLayout {
+        y: mini.height + 0.5 * Theme.rem
+        width: parent.width
+        height: 20
+        TText {
+            Layout.fillWidth: true
+            text: card.name
+            elide: Text.ElideRight
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 0.875 * Theme.rem
+            font.weight: Font.DemiBold
+        }
+        Item {
+            objectName: "star-" + card.dashId
+            implicitWidth: 20
+            implicitHeight: 20
+            Icon {
+                anchors.centerIn: parent
+                name: "star"
+                color: card.favorite ? Theme.star : Theme.muted
             }
-            Item {
-                objectName: "star-" + card.dashId
-                implicitWidth: 20
-                implicitHeight: 20
-                Icon {
-                    anchors.centerIn: parent
-                    name: "star"
-                    color: card.favorite ? Theme.star : Theme.muted
-                }
-                // Takes the click, so the card does not open.
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: card.tarvo.toggle_star(card.dashId)
-                }
+            // Takes the click, so the card does not open.
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: card.tarvo.toggle_star(card.dashId)
             }
         }
     }

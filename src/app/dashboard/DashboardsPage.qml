@@ -9,7 +9,8 @@ import Tarvo.Theme
 
 // The dashboards list: header with "new-dash", then either the empty state or
 // the cards, favourites gathered under "FAVORITOS" and every dashboard under
-// "TODOS".
+// "TODOS". The list scrolls as one; each section makes only the cards in
+// sight.
 ColumnLayout {
     id: page
     objectName: "page-dashboards"
@@ -61,7 +62,7 @@ ColumnLayout {
                 contentWidth: width
                 contentHeight: list.height + 1.5 * Theme.rem
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar { objectName: "dash-scroll" }
 
                 Column {
                     id: list
@@ -75,29 +76,27 @@ ColumnLayout {
                         width: list.width
                         text: "FAVORITOS"
                     }
-                    Flow {
+                    CardGrid {
                         objectName: "favorites"
                         visible: page.tarvo.favoriteDashboards.count > 0
                         width: list.width
-                        spacing: 1.25 * Theme.rem
-                        Repeater {
-                            model: page.tarvo.favoriteDashboards
-                            DashboardCard { tarvo: page.tarvo }
-                        }
+                        tarvo: page.tarvo
+                        cards: page.tarvo.favoriteDashboards
+                        view: flick
+                        contentTop: list.y + y
                     }
                     SectionLabel {
                         objectName: "section-all"
                         width: list.width
                         text: "TODOS"
                     }
-                    Flow {
+                    CardGrid {
                         objectName: "all"
                         width: list.width
-                        spacing: 1.25 * Theme.rem
-                        Repeater {
-                            model: page.tarvo.dashboards
-                            DashboardCard { tarvo: page.tarvo }
-                        }
+                        tarvo: page.tarvo
+                        cards: page.tarvo.dashboards
+                        view: flick
+                        contentTop: list.y + y
                     }
                 }
             }
