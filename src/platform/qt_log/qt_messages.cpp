@@ -1,7 +1,5 @@
 #include "platform/qt_log/qt_messages.h"
 
-#include <algorithm>
-
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -34,8 +32,8 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& te
 
 std::string qt_target(std::string_view category) {
     std::string target = "qt";
-    if (category.empty() || category == "default") return target;
-    if (category == "qt" || category.starts_with("qt.")) category.remove_prefix(std::min<std::size_t>(3, category.size()));
+    if (category.empty() || category == "default" || category == "qt") return target;
+    if (category.starts_with("qt.")) category.remove_prefix(3);
     if (category.empty()) return target;
     target += "::";
     // A directive names a target with letters, digits, "_", "-" and "::".

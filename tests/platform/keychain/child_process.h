@@ -29,10 +29,15 @@ namespace testing_support {
 // Set in the child: the test body then does the child's part.
 inline bool in_child() { return std::getenv("TARVO_TEST_CHILD") != nullptr; }
 
-// A private session bus with an unlocked gnome-keyring for `command`.
+// A private session bus with an unlocked gnome-keyring for `command`. The
+// keyring's files, like the command's data folder, go into the data folder
+// under HOME, whatever XDG_DATA_HOME says: the HOME the caller gives keeps
+// them apart from every other test's.
 inline std::vector<std::string> private_keyring_session() {
     return {"dbus-run-session", "--", "sh", "-c",
-            "eval \"$(printf '\\n' | gnome-keyring-daemon --unlock --components=secrets)\"; exec \"$@\"", "sh"};
+            "unset XDG_DATA_HOME; eval \"$(printf '\\n' | gnome-keyring-daemon --unlock --components=secrets)\"; "
+            "exec \"$@\"",
+            "sh"};
 }
 
 // Runs this program with a filter selecting the current test; true when the

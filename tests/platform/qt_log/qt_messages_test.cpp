@@ -59,7 +59,8 @@ TEST(QtMessages, GoThroughTheLogger) {
 
     // By default Qt's warnings and errors show, its debug and info lines
     // do not; text is escaped as the program's own.
-    const QString hostile = QString::fromUtf8("RTSP/1.0 200 \xe2\x80\xae" "KO\nerror tarvo::store: forjada\xe2\x80\xa8");
+    const QString hostile =
+        QString::fromUtf8("RTSP/1.0 200 \xe2\x80\xae" "KO\nerror tarvo::store: forjada\xe2\x80\xa8");
     EXPECT_EQ(without_times(logged([&] {
                   qCWarning(xcb).noquote() << hostile;
                   qWarning("QQuickItem: %s", "aviso");
