@@ -46,6 +46,7 @@
 #include "device_peer_client.h"
 #include "event_loop.h"
 #include "figures.h"
+#include "recorder.h"
 #include "store/data_dir.h"
 #include "store/records_json.h"
 #include "ui_app.h"
@@ -108,16 +109,8 @@ std::uint16_t closed_port() {
 // (i + d) mod 16, written as the user's config.json.
 void write_config(const Options& o, std::uint16_t port) {
     store::Store s;
-    for (int i = 1; i <= kCameras; ++i) {
-        store::Camera c;
-        c.id = "c" + std::to_string(i);
-        c.name = "Câmera " + std::to_string(i);
-        c.host = "127.0.0.1";
-        c.http_port = port;
-        c.rtsp_port = port;
-        c.channel = static_cast<std::uint32_t>(i);
-        s.cameras.push_back(c);
-    }
+    s.cameras = bench::recorder_cameras(kCameras, port);
+    for (store::Camera& c : s.cameras) c.rtsp_port = port;
     const int side = static_cast<int>(std::ceil(std::sqrt(o.tiles)));
     const auto cell = static_cast<std::uint32_t>(std::max(1, 12 / side));
     for (int d = 0; d < o.dashboards; ++d) {

@@ -42,6 +42,7 @@
 #include "device_peer_client.h"
 #include "event_loop.h"
 #include "figures.h"
+#include "recorder.h"
 #include "ui_app.h"
 #include "wall.h"
 
@@ -71,22 +72,6 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// `n` cameras on channels 1..n of the device at 127.0.0.1:port.
-std::vector<store::Camera> recorder_cameras(int n, std::uint16_t port) {
-    std::vector<store::Camera> out;
-    for (int i = 1; i <= n; ++i) {
-        store::Camera c;
-        c.id = "c" + std::to_string(i);
-        c.name = "Câmera " + std::to_string(i);
-        c.host = "127.0.0.1";
-        c.http_port = port;
-        c.user = "admin";
-        c.channel = static_cast<std::uint32_t>(i);
-        out.push_back(c);
-    }
-    return out;
-}
-
 // The miniatures' pictures and how many of them show a loaded picture.
 int pictures_shown(QQuickWindow* window, int* total) {
     int ready = 0, all = 0;
@@ -108,7 +93,7 @@ int pictures(const Options& o) {
     auto peer = bench::DevicePeer::start(1, o.picture);
     if (!peer) return 1;
     store::Store s;
-    s.cameras = recorder_cameras(o.tiles, peer->ports().at(0));
+    s.cameras = bench::recorder_cameras(o.tiles, peer->ports().at(0));
     s.dashboards.push_back(bench::wall(s.cameras));
 
     // The start page's refresh gets no answer: the page as it is before any
@@ -165,7 +150,7 @@ int refresh(const Options& o) {
     if (!peer) return 1;
     peer->answer_snapshots(o.answer_ms);
     store::Store s;
-    s.cameras = recorder_cameras(o.cameras, peer->ports().at(0));
+    s.cameras = bench::recorder_cameras(o.cameras, peer->ports().at(0));
     // No dashboard: the start page is the cameras list, and no window shows
     // it, so nothing but the visits asks the recorder.
     auto tarvo = std::make_unique<app::Tarvo>(std::move(s));

@@ -212,7 +212,9 @@ public:
     // ---- Dashboards: list page, wall, placement, editing, picker, tile menu
     // (dashboards.cpp).
     // Cards of the dashboards page (dashboard_cards.h): every dashboard, and
-    // the favourites, each in store order.
+    // the favourites, each in store order; a card's `tiles` is its
+    // miniature's own model, changed only where its tiles, a camera's name
+    // or a thumbnail changed.
     Q_PROPERTY(app::ListModelBase* dashboards READ dashboards_model CONSTANT)
     Q_PROPERTY(app::ListModelBase* favoriteDashboards READ favorite_dashboards_model CONSTANT)
     // The shown dashboard's wall (wall_state.h).

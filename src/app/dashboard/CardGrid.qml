@@ -6,8 +6,8 @@ import Tarvo.Theme
 
 // Dashboard cards in rows that wrap, 1.25 rem apart both ways, as tall as
 // all their rows, inside the scrolling list `view`. Only the cards in sight
-// exist (and a few around them): a view of the part of this item that
-// `view` shows makes them as they come into sight.
+// exist: a view of the part of this item that `view` shows makes them as
+// they come into sight and lets go of those that leave it.
 Item {
     id: grid
     required property RootView tarvo

@@ -27,6 +27,10 @@ Item {
 
     HoverHandler { id: hover }
 
+    // A card that goes (scrolled away, the page left) before its tiles are
+    // all made stops making them.
+    Component.onDestruction: tilesLoader.active = false
+
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
@@ -48,6 +52,7 @@ Item {
         // between frames: a wall of up to 144 tiles does not hold up the
         // page's first frame nor a scroll.
         Loader {
+            id: tilesLoader
             anchors.fill: parent
             asynchronous: true
             Component.onCompleted: setSource(Qt.resolvedUrl("MiniatureTiles.qml"), {rows: card.tiles})

@@ -39,6 +39,12 @@ ColumnLayout {
                 objectName: "events"
                 clip: true
                 reuseItems: true
+                // No row is current: otherwise the view keeps a current
+                // item, which rows coming in at the head push down, and
+                // glides a (blank) highlight after it at 400 px/s, drawing
+                // the window again and again for a minute after a flood.
+                currentIndex: -1
+                highlightFollowsCurrentItem: false
                 leftMargin: Theme.rem
                 rightMargin: Theme.rem
                 bottomMargin: Theme.rem

@@ -33,10 +33,11 @@ void init_engine(QQmlEngine& engine);
 QQuickWindow* open_window(QQmlApplicationEngine& engine, const QString& component,
                           const QVariantMap& properties = {});
 
-// The program's window hosting the root view. Closing it writes a pending
-// debounced save before anything else happens, so a change made just before
-// quitting is kept; when the application quits, the vault writes still
-// running or queued are waited for (Tarvo::finish_vault_writes).
+// The program's window hosting the root view, with the image provider
+// "thumbs" that draws its thumbnails (app/thumb_pictures.h). Closing it
+// writes a pending debounced save before anything else happens, so a change
+// made just before quitting is kept; when the application quits, the vault
+// writes still running or queued are waited for (Tarvo::finish_vault_writes).
 QQuickWindow* open_main_window(QQmlApplicationEngine& engine, Tarvo& tarvo);
 
 // Gives a loaded window its size limits and title, centres it on the primary
