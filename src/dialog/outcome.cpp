@@ -4,6 +4,7 @@
 
 #include "dialog/form.h"
 #include "dialog/friendly.h"
+#include "platform/utf8.h"
 #include "store/id.h"
 
 namespace dialog {
@@ -69,8 +70,17 @@ Status connecting_status(std::size_t cameras) {
     return {true, "Conectando a " + std::to_string(cameras) + " câmeras…"};
 }
 
+namespace {
+
+// A title as a camera's name: no longer than the configuration keeps a text.
+std::string title_name(const std::string& title) {
+    return std::string(tarvo::utf8_cut_chars(title, store::kMaxTextChars));
+}
+
+}  // namespace
+
 void name_from_titles(store::Camera& camera, const std::optional<Titles>& titles) {
-    if (titles && !titles->empty() && !titles->front().second.empty()) camera.name = titles->front().second;
+    if (titles && !titles->empty() && !titles->front().second.empty()) camera.name = title_name(titles->front().second);
 }
 
 BatchSaved batch_saved(const std::vector<std::string>& selected, std::vector<tarvo::Result<store::Camera>> results) {
@@ -107,7 +117,7 @@ store::Camera channel_camera(const store::Camera& form, std::uint32_t channel, c
     store::Camera c = form;
     c.id = store::new_id();
     c.channel = channel;
-    c.name = title.empty() ? "Canal " + std::to_string(channel) : title;
+    c.name = title.empty() ? "Canal " + std::to_string(channel) : title_name(title);
     return c;
 }
 

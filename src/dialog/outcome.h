@@ -49,7 +49,8 @@ std::vector<store::Camera> batch_cameras(const std::vector<Row>& rows, const std
 // (true, "Conectando a {n} câmeras…").
 Status connecting_status(std::size_t cameras);
 // The camera's name after its title request: the first title when the
-// request gave one that is not empty, else the name it has.
+// request gave one that is not empty (cut to store::kMaxTextChars), else
+// the name it has.
 void name_from_titles(store::Camera& camera, const std::optional<Titles>& titles);
 
 // A batch save's results applied: `saved` the cameras that answered, in
@@ -74,7 +75,8 @@ inline constexpr std::size_t kMaxImportChannels = 256;
 // channels 1 to 16 titled "Canal {n}" when it gave none.
 Titles import_channels_list(Titles titles);
 // The camera of one channel: the form's camera with a new id, the channel,
-// and the title as name ("Canal {n}" when the title is empty).
+// and the title as name, cut to store::kMaxTextChars ("Canal {n}" when the
+// title is empty).
 store::Camera channel_camera(const store::Camera& form, std::uint32_t channel, const std::string& title);
 // The cameras that answered, in order; when none did, the status (false,
 // friendly text of the first failure, or "Nenhum canal ativo encontrado").

@@ -85,6 +85,14 @@ TEST(BatchSave, NamesFromTheFirstChannelTitle) {
         dialog::name_from_titles(cam, c.titles);
         EXPECT_EQ(cam.name, c.name);
     }
+    // A device's title is kept no longer than the configuration keeps a name,
+    // whichever way it becomes one, cut between characters.
+    const std::string long_title = std::string(999, 'a') + "çççç";
+    const std::string kept = std::string(999, 'a') + "ç";
+    store::Camera cam;
+    dialog::name_from_titles(cam, dialog::Titles{{1, long_title}});
+    EXPECT_EQ(cam.name, kept);
+    EXPECT_EQ(dialog::channel_camera(cam, 1, long_title).name, kept);
     EXPECT_EQ(dialog::connecting_status(3), (Status{true, "Conectando a 3 câmeras…"}));
 }
 
