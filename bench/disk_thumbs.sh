@@ -7,7 +7,7 @@
 # second. Prints the free space second by second, the least free space
 # against the reserve, the saves that reached config.json and the files
 # left behind.
-#   bench/disk_thumbs.sh [--cameras 20] [--snapshot-mib 15] [--size-mib 300] [--seconds 30] [--rate 0.5] [--visit 2]
+#   bench/disk_thumbs.sh [--cameras 20] [--snapshot-mib 15] [--size-mib 300] [--seconds 40] [--rate 0.5] [--visit 5]
 set -eu
 bench_targets=disk_thumbs_bench
 . "$(dirname "$0")/build.sh"

@@ -3,8 +3,8 @@
 // snapshot with B MiB (default 15), on a file system of M MiB (default 300)
 // that holds the data folder and the thumbnails (a tmpfs over HOME in a
 // mount namespace of the benchmark's own: run as root). For S seconds
-// (default 30) every device sends R events a second (default 0.5), the
-// dashboards page is visited every V seconds (default 2: each visit asks
+// (default 40) every device sends R events a second (default 0.5), the
+// dashboards page is visited every V seconds (default 5: each visit asks
 // every camera for a thumbnail) and the user changes a setting every second
 // (config.json saved at once). Prints the free space second by second,
 // then the least free space against the reserve the program keeps, the
@@ -12,7 +12,7 @@
 // and thumbnail or event snapshot files that are empty, cut short or not
 // referenced.
 //
-//   disk_thumbs_bench [--cameras 20] [--snapshot-mib 15] [--size-mib 300] [--seconds 30] [--rate 0.5] [--visit 2]
+//   disk_thumbs_bench [--cameras 20] [--snapshot-mib 15] [--size-mib 300] [--seconds 40] [--rate 0.5] [--visit 5]
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -53,9 +53,9 @@ struct Options {
     int cameras = 20;
     double snapshot_mib = 15;
     int size_mib = 300;
-    double seconds = 30;
+    double seconds = 40;
     double rate = 0.5;  // events a second per camera
-    double visit = 2;   // seconds between visits of the dashboards page
+    double visit = 5;   // seconds between visits of the dashboards page
 };
 
 Options parse(int argc, char** argv) {
@@ -208,6 +208,10 @@ int main(int argc, char** argv) {
     sampler.join();
     std::printf("\n");
 
+    long with_snapshot = 0;
+    for (const auto& e : tarvo->events) with_snapshot += e.thumb;
+    std::printf("events received %zu (%ld with a snapshot), snapshot requests answered %ld\n", tarvo->events.size(),
+                with_snapshot, peer->stats().snapshots);
     std::set<fs::path> kept;
     for (const auto& [id, path] : tarvo->thumbs) kept.insert(path);
     const Leftovers thumbs = look_at(app::thumbs_folder(), snapshot_bytes, &kept);
