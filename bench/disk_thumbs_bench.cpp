@@ -13,8 +13,6 @@
 // referenced.
 //
 //   disk_thumbs_bench [--cameras 20] [--snapshot-mib 15] [--size-mib 300] [--seconds 40] [--rate 0.5] [--visit 5]
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -37,10 +35,12 @@
 #include "app/thumbnails.h"
 #include "args.h"
 #include "device_peer_client.h"
+#include "peer_cameras.h"
 #include "event_loop.h"
 #include "events/disk_room.h"
 #include "platform/log.h"
 #include "store/data_dir.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -73,20 +73,6 @@ Options parse(int argc, char** argv) {
         else args.fail();
     }
     return o;
-}
-
-// A tmpfs of `mib` MiB over `at`, seen by this process alone. Runs before
-// any thread starts: a mount namespace reaches only the threads started
-// after it.
-void mount_small_disk(const fs::path& at, int mib) {
-    auto fail = [](const char* what) {
-        std::fprintf(stderr, "%s: %s (the benchmark needs root)\n", what, std::strerror(errno));
-        std::exit(1);
-    };
-    if (::unshare(CLONE_NEWNS) != 0) fail("unshare");
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("mount --make-rprivate /");
-    const std::string options = "size=" + std::to_string(mib) + "m,mode=0700";
-    if (::mount("tarvo-disk-bench", at.c_str(), "tmpfs", 0, options.c_str()) != 0) fail("mount tmpfs");
 }
 
 struct Space {
@@ -125,7 +111,11 @@ int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     const fs::path home = fs::temp_directory_path() / ("tarvo-disk-thumbs-" + std::to_string(::getpid()));
     fs::create_directories(home);
-    mount_small_disk(home, o.size_mib);
+    tarvo::testing::SmallDisk disk;  // before any thread starts
+    if (std::string why = disk.mount(home, std::uint64_t(o.size_mib) << 20); !why.empty()) {
+        std::fprintf(stderr, "%s (the benchmark needs root)\n", why.c_str());
+        return 1;
+    }
     ::setenv("HOME", home.c_str(), 1);
     // The data folder and the thumbnails both on the small file system.
     ::unsetenv("XDG_DATA_HOME");
@@ -139,16 +129,7 @@ int main(int argc, char** argv) {
     if (!peer) return 1;
     peer->answer_snapshots(0);
     store::Store s;
-    for (int i = 0; i < o.cameras; ++i) {
-        store::Camera c;
-        c.id = "c" + std::to_string(i + 1);
-        c.name = "Câmera " + std::to_string(i + 1);
-        c.host = "127.0.0.1";
-        c.http_port = peer->ports().at(static_cast<std::size_t>(i));
-        c.user = "admin";
-        c.channel = 1;
-        s.cameras.push_back(c);
-    }
+    s.cameras = bench::peer_cameras(peer->ports());
     auto tarvo = std::make_unique<app::Tarvo>(std::move(s));
     if (!bench::spin_until([&] { return peer->open_streams() == o.cameras; }, 60)) {
         std::fprintf(stderr, "the event streams did not open\n");
@@ -228,7 +209,7 @@ int main(int argc, char** argv) {
 
     tarvo.reset();
     peer.reset();
-    ::umount2(home.c_str(), MNT_DETACH);
+    disk.unmount();
     fs::remove(home, ec);
     return 0;
 }

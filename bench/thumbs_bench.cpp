@@ -105,6 +105,22 @@ std::vector<store::Camera> recorder_cameras(int n, std::uint16_t port) {
     return out;
 }
 
+// The program's window over a root view on `s`, drawn and settled; `window`
+// is null when it did not load.
+struct Shown {
+    std::unique_ptr<app::Tarvo> tarvo;
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    QQuickWindow* window = nullptr;
+};
+Shown show(store::Store s) {
+    Shown out;
+    out.tarvo = std::make_unique<app::Tarvo>(std::move(s));
+    app::init_engine(*out.engine);
+    out.window = app::open_main_window(*out.engine, *out.tarvo);
+    if (out.window) bench::spin(3);
+    return out;
+}
+
 // The miniatures' pictures and how many of them show a loaded picture.
 int pictures_shown(QQuickWindow* window, int* total) {
     int ready = 0, all = 0;
@@ -163,12 +179,10 @@ int memory(const Options& o) {
         s.dashboards.push_back(std::move(d));
     }
     peer->hang_snapshots();
-    auto tarvo = std::make_unique<app::Tarvo>(std::move(s));
-    QQmlApplicationEngine engine;
-    app::init_engine(engine);
-    QQuickWindow* window = app::open_main_window(engine, *tarvo);
-    if (!window) return 1;
-    bench::spin(3);
+    Shown shown = show(std::move(s));
+    if (!shown.window) return 1;
+    auto& tarvo = shown.tarvo;
+    QQuickWindow* window = shown.window;
     const double empty = bench::resident_mib();
     std::printf("memory: %d cameras of one recorder on %zu dashboards, each snapshot %.0f MiB; platform %s, "
                 "scene graph %s\n",
@@ -206,12 +220,10 @@ int huge(const Options& o) {
     s.cameras = recorder_cameras(o.tiles, peer->ports().at(0));
     s.dashboards.push_back(bench::wall(s.cameras));
     peer->hang_snapshots();
-    auto tarvo = std::make_unique<app::Tarvo>(std::move(s));
-    QQmlApplicationEngine engine;
-    app::init_engine(engine);
-    QQuickWindow* window = app::open_main_window(engine, *tarvo);
-    if (!window) return 1;
-    bench::spin(3);
+    Shown shown = show(std::move(s));
+    if (!shown.window) return 1;
+    auto& tarvo = shown.tarvo;
+    QQuickWindow* window = shown.window;
     std::printf("huge: %d cameras whose snapshot is a %s progressive JPEG of its DC scan alone; platform %s, scene "
                 "graph %s\n",
                 o.tiles, o.huge.c_str(), QGuiApplication::platformName().toUtf8().constData(), renderer());
@@ -271,12 +283,10 @@ int pictures(const Options& o) {
     // The start page's refresh gets no answer: the page as it is before any
     // thumbnail arrives.
     peer->hang_snapshots();
-    auto tarvo = std::make_unique<app::Tarvo>(std::move(s));
-    QQmlApplicationEngine engine;
-    app::init_engine(engine);
-    QQuickWindow* window = app::open_main_window(engine, *tarvo);
-    if (!window) return 1;
-    bench::spin(3);
+    Shown shown = show(std::move(s));
+    if (!shown.window) return 1;
+    auto& tarvo = shown.tarvo;
+    QQuickWindow* window = shown.window;
     const double empty = bench::resident_mib();
     std::printf("pictures: %d tiles, each a %s JPEG; platform %s, scene graph %s\n", o.tiles, o.picture.c_str(),
                 QGuiApplication::platformName().toUtf8().constData(),

@@ -20,8 +20,11 @@ int threads_now() {
 
 }  // namespace
 
-SmallDisk::~SmallDisk() {
+SmallDisk::~SmallDisk() { unmount(); }
+
+void SmallDisk::unmount() {
     if (!at_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
+    at_.clear();
 }
 
 std::string SmallDisk::mount(const std::filesystem::path& at, std::uint64_t bytes) {

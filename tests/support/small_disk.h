@@ -32,6 +32,8 @@ public:
     bool leave_free(std::uint64_t bytes);
     // Removes the filler file.
     void clear();
+    // Unmounts the disk (also done when this goes).
+    void unmount();
 
     // Bytes free now.
     std::uint64_t free_bytes() const;
