@@ -53,9 +53,7 @@ void Tarvo::refresh_thumbs() {
         this, ex, std::move(rx),
         [this](NewThumb t) {
             apply_thumb(thumbs, std::move(t));
-            // One redraw for the pictures that arrive together.
-            if (!thumbs_redraw_.pending())
-                thumbs_redraw_ = tarvo::bridge::after(this, std::chrono::milliseconds(0), [this] { redraw(); });
+            redraw();
         },
         [this] { redraw(); });
     thumbs_job = tarvo::bridge::spawn(

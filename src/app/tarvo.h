@@ -420,7 +420,6 @@ private:
     std::vector<tarvo::async::AbortOnDrop> watchers;  // dropping one aborts its watcher
     tarvo::bridge::UiTask thumbs_task;  // the refresh's pictures as they come
     tarvo::bridge::UiTask thumbs_job;   // its end, for a failure
-    tarvo::bridge::UiTask thumbs_redraw_;
     // Stops the running refresh's requests that have not started.
     std::stop_source thumbs_stop;
     // Redraws for received events: the first at the next turn of the event
