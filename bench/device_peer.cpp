@@ -4,7 +4,11 @@
 //   /cgi-bin/snapshot.cgi...      one JPEG (a test pattern, 320x180 or
 //                                 --picture WxH) made once at start, padded
 //                                 with zero bytes to --snapshot-bytes N when
-//                                 that is larger, as a camera's big picture
+//                                 that is larger, as a camera's big picture;
+//                                 --picture dc:WxH is a grey progressive
+//                                 JPEG holding only its DC scan, which
+//                                 costs 6 bits per 16x16 pixels, so a huge
+//                                 picture takes a few MB
 //   /cgi-bin/eventManager.cgi...  a chunked multipart event stream: a
 //                                 heartbeat part every 5 s, timed events and
 //                                 EVENT parts
@@ -36,11 +40,12 @@
 //   CLEAR         STATS counts from here
 // Exits when its standard input closes.
 //
-//   device_peer --devices N [--picture WxH] [--snapshot-bytes N]
+//   device_peer --devices N [--picture [dc:]WxH] [--snapshot-bytes N]
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -100,6 +105,53 @@ std::string make_jpeg(const std::string& size) {
     return out;
 }
 
+// A progressive JPEG of `width` x `height` (each at most 65535) with a
+// single scan, the DC one of all three components (4:2:0), every block
+// grey: a one-bit Huffman code per block. A decoder that keeps every
+// coefficient of a progressive picture needs 128 bytes per 8x8 block.
+std::string dc_only_jpeg(unsigned width, unsigned height) {
+    auto be16 = [](std::string& out, unsigned v) {
+        out += static_cast<char>(v >> 8 & 0xff);
+        out += static_cast<char>(v & 0xff);
+    };
+    std::string out = "\xff\xd8";
+    out += "\xff\xdb";  // one quantisation table of ones
+    be16(out, 67);
+    out += '\0';
+    out.append(64, '\1');
+    out += "\xff\xc2";  // progressive frame, Y 2x2, Cb and Cr 1x1
+    be16(out, 17);
+    out += '\x08';
+    be16(out, height);
+    be16(out, width);
+    out += '\x03';
+    out += std::string("\x01\x22\x00\x02\x11\x00\x03\x11\x00", 9);
+    out += "\xff\xc4";  // DC table 0: the code "0" for a difference of 0
+    be16(out, 20);
+    out += '\0';
+    out += '\1';
+    out.append(15, '\0');
+    out += '\0';
+    out += "\xff\xda";  // the DC scan of all three components
+    be16(out, 12);
+    out += std::string("\x03\x01\x00\x02\x00\x03\x00\x00\x00\x00", 10);
+    const std::uint64_t mcus = std::uint64_t{(width + 15) / 16} * ((height + 15) / 16);
+    const std::uint64_t bits = mcus * 6;
+    out.append(bits / 8, '\0');
+    if (bits % 8) out += static_cast<char>(0xff >> (bits % 8));  // padded with ones
+    out += "\xff\xd9";
+    return out;
+}
+
+// The picture of --picture: "WxH" made by ffmpeg, "dc:WxH" by dc_only_jpeg.
+std::string make_picture(const std::string& picture) {
+    if (!picture.starts_with("dc:")) return make_jpeg(picture);
+    unsigned w = 0, h = 0;
+    if (std::sscanf(picture.c_str() + 3, "%ux%u", &w, &h) != 2 || w == 0 || h == 0 || w > 65535 || h > 65535)
+        return "";
+    return dc_only_jpeg(w, h);
+}
+
 struct Stream {
     explicit Stream(tcp::socket s, int device) : socket(std::move(s)), wake(socket.get_executor()), device(device) {}
     tcp::socket socket;
@@ -111,7 +163,7 @@ struct Stream {
 class Peer {
 public:
     Peer(asio::io_context& io, int devices, const std::string& picture, std::size_t snapshot_bytes)
-        : io_(io), devices_(devices), jpeg_(make_jpeg(picture)) {
+        : io_(io), devices_(devices), jpeg_(make_picture(picture)) {
         if (!jpeg_.empty() && jpeg_.size() < snapshot_bytes) jpeg_.resize(snapshot_bytes, '\0');
     }
 
@@ -309,8 +361,11 @@ int main(int argc, char** argv) {
         const std::string name = argv[i];
         if (name == "--devices") devices = std::atoi(argv[i + 1]);
         else if (name == "--snapshot-bytes") snapshot_bytes = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (name == "--picture" && std::string(argv[i + 1]).find_first_not_of("0123456789x") == std::string::npos)
-            picture = argv[i + 1];
+        else if (name == "--picture") {
+            const std::string value = argv[i + 1];
+            const std::string size = value.starts_with("dc:") ? value.substr(3) : value;
+            if (size.find_first_not_of("0123456789x") == std::string::npos) picture = value;
+        }
     }
     asio::io_context io;
     Peer peer(io, devices, picture, snapshot_bytes);

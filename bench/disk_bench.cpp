@@ -12,8 +12,6 @@
 // saved after the flood (the user hiding the sidebar) is on disk.
 //
 //   disk_bench [--seconds 40] [--rate 20] [--snapshot-mib 2] [--size-mib 600]
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -35,6 +33,7 @@
 #include "platform/log.h"
 #include "store/data_dir.h"
 #include "store/store.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -64,20 +63,6 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// A tmpfs of `mib` MiB over `at`, seen by this process alone. Runs before
-// any thread starts: a mount namespace reaches only the threads started
-// after it.
-void mount_small_disk(const fs::path& at, int mib) {
-    auto fail = [](const char* what) {
-        std::fprintf(stderr, "%s: %s (the benchmark needs root)\n", what, std::strerror(errno));
-        std::exit(1);
-    };
-    if (::unshare(CLONE_NEWNS) != 0) fail("unshare");
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("mount --make-rprivate /");
-    const std::string options = "size=" + std::to_string(mib) + "m,mode=0700";
-    if (::mount("tarvo-disk-bench", at.c_str(), "tmpfs", 0, options.c_str()) != 0) fail("mount tmpfs");
-}
-
 double free_mib(const fs::path& at) {
     struct statvfs st {};
     if (::statvfs(at.c_str(), &st) != 0) return -1;
@@ -97,7 +82,11 @@ int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     const fs::path home = fs::temp_directory_path() / ("tarvo-disk-" + std::to_string(::getpid()));
     fs::create_directories(home);
-    mount_small_disk(home, o.size_mib);
+    tarvo::testing::SmallDisk disk;  // before any thread starts
+    if (std::string why = disk.mount(home, std::uint64_t(o.size_mib) << 20); !why.empty()) {
+        std::fprintf(stderr, "%s (the benchmark needs root)\n", why.c_str());
+        return 1;
+    }
     bench::use_home(home.string());
     tarvo::log::init();
     const fs::path data = store::data_dir();
@@ -161,7 +150,7 @@ int main(int argc, char** argv) {
     watcher.abort();
     counted.stop();
     peer.reset();
-    ::umount2(home.c_str(), MNT_DETACH);
+    disk.unmount();
     fs::remove(home, ec);
     return 0;
 }

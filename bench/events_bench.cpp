@@ -53,6 +53,7 @@
 #include "app/tarvo.h"
 #include "app/shell/ui.h"
 #include "device_peer_client.h"
+#include "peer_cameras.h"
 #include "event_loop.h"
 #include "args.h"
 #include "figures.h"
@@ -115,16 +116,7 @@ struct Started {
         if (!sim) std::exit(1);
 
         store::Store s;
-        for (int i = 0; i < devices; ++i) {
-            store::Camera c;
-            c.id = "c" + std::to_string(i);
-            c.name = "Câmera " + std::to_string(i + 1);
-            c.host = "127.0.0.1";
-            c.http_port = sim->ports().at(static_cast<std::size_t>(i));
-            c.user = "admin";
-            c.channel = 1;
-            s.cameras.push_back(c);
-        }
+        s.cameras = bench::peer_cameras(sim->ports());
         tarvo = std::make_unique<app::Tarvo>(std::move(s));
         engine = std::make_unique<QQmlApplicationEngine>();
         app::init_engine(*engine);

@@ -68,6 +68,25 @@ inline double peak_mib() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// Starts this process's peak resident memory (VmHWM) again from what is
+// resident now; false where the kernel does not offer it.
+inline bool reset_peak_resident() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// This process's peak resident memory in MiB since the start or the last
+// reset_peak_resident (VmHWM).
+inline double peak_resident_mib() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("VmHWM:")) return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
+
 // Milliseconds of wall time since `t0`.
 inline double ms_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -6,9 +6,15 @@
 # and the CPU each visit took. Refresh: C cameras of one recorder (default
 # 256) answering after A ms (default 200); prints the snapshot requests at
 # once (goal: at most 8), the peak open descriptors and the time, and the
-# requests two visits in a row send. Runs under Xvfb when there is no
-# display.
-#   bench/thumbs.sh [--tiles N] [--picture WxH] [--cameras C] [--answer-ms A] [--parts pictures,refresh]
+# requests two visits in a row send. Memory: the C cameras on dashboards
+# of the window, each snapshot padded to M MiB (default 15); prints the
+# peak memory of a visit above the page without thumbnails (goal: under
+# 400 MB). Huge: N cameras whose snapshot is a DC-only progressive JPEG of
+# 46000x46000 (about 6 MB), on the dashboards page and as events on the
+# events page; prints each page's peak memory above the empty page (goal:
+# under 500 MB). Runs under Xvfb when there is no display.
+#   bench/thumbs.sh [--tiles N] [--picture WxH] [--cameras C] [--answer-ms A] [--snapshot-mib M] [--huge WxH]
+#                   [--parts pictures,refresh,memory,huge]
 set -eu
 bench_targets=thumbs_bench
 . "$(dirname "$0")/build.sh"

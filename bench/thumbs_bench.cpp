@@ -17,7 +17,21 @@
 // was written; then, for two visits in a row (the second before the first
 // has ended), the snapshot requests the recorder received in all.
 //
-//   thumbs_bench [--tiles N] [--picture WxH] [--cameras C] [--answer-ms A] [--parts pictures,refresh]
+// Memory: the C cameras of one recorder (default 256) on two dashboards
+// shown by the window, every snapshot a small JPEG padded to M MiB
+// (default 15). Prints the resident memory of the dashboards page before
+// any thumbnail has arrived, and for one visit the peak above it and the
+// thumbnails written.
+//
+// Huge: N cameras (default 16) whose snapshot is a progressive JPEG of
+// only its DC scan (default 46000x46000, about 6 MB) on a dashboard of the
+// window, and one event of each with its snapshot. Prints for the
+// dashboards page and then the events page the peak resident memory above
+// the empty page until every picture is loaded or refused, and how many
+// were shown.
+//
+//   thumbs_bench [--tiles N] [--picture WxH] [--cameras C] [--answer-ms A] [--snapshot-mib M]
+//                [--huge WxH] [--parts pictures,refresh,memory,huge]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -53,23 +67,43 @@ struct Options {
     std::string picture = "5600x5600";
     int cameras = 256;
     int answer_ms = 200;
-    std::vector<std::string> parts{"pictures", "refresh"};
+    double snapshot_mib = 15;
+    std::string huge = "46000x46000";
+    std::vector<std::string> parts{"pictures", "refresh", "memory", "huge"};
 };
 
 Options parse(int argc, char** argv) {
     Options o;
     bench::Args args(argc, argv,
                      "usage: thumbs_bench [--tiles N] [--picture WxH] [--cameras C] [--answer-ms A] "
-                     "[--parts pictures,refresh]");
+                     "[--snapshot-mib M] [--huge WxH] [--parts pictures,refresh,memory,huge]");
     while (args.next()) {
         if (args.is("--tiles")) o.tiles = std::clamp(args.integer(), 1, 144);
         else if (args.is("--picture")) o.picture = args.value();
         else if (args.is("--cameras")) o.cameras = std::max(1, args.integer());
         else if (args.is("--answer-ms")) o.answer_ms = std::max(0, args.integer());
+        else if (args.is("--snapshot-mib")) o.snapshot_mib = std::max(0.0, args.number());
+        else if (args.is("--huge")) o.huge = args.value();
         else if (args.is("--parts")) o.parts = args.texts();
         else args.fail();
     }
     return o;
+}
+
+// The program's window over a root view on `s`, drawn and settled; `window`
+// is null when it did not load.
+struct Shown {
+    std::unique_ptr<app::Tarvo> tarvo;
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    QQuickWindow* window = nullptr;
+};
+Shown show(store::Store s) {
+    Shown out;
+    out.tarvo = std::make_unique<app::Tarvo>(std::move(s));
+    app::init_engine(*out.engine);
+    out.window = app::open_main_window(*out.engine, *out.tarvo);
+    if (out.window) bench::spin(3);
+    return out;
 }
 
 // The miniatures' pictures and how many of them show a loaded picture.
@@ -89,6 +123,141 @@ int pictures_shown(QQuickWindow* window, int* total) {
     return ready;
 }
 
+// Pictures of device files the window holds (the Image of every
+// DevicePicture): how many are loaded, and how many are still loading.
+struct PictureStates {
+    int ready = 0, loading = 0;
+};
+PictureStates picture_states(QQuickWindow* window) {
+    PictureStates out;
+    std::vector<QQuickItem*> todo{window->contentItem()};
+    while (!todo.empty()) {
+        QQuickItem* it = todo.back();
+        todo.pop_back();
+        if (it->objectName() == "picture-image") {
+            const int status = it->property("status").toInt();
+            out.ready += status == 1;  // Image.Ready
+            out.loading += status == 2;  // Image.Loading
+        }
+        for (QQuickItem* c : it->childItems()) todo.push_back(c);
+    }
+    return out;
+}
+
+const char* renderer() {
+    return QQuickWindow::sceneGraphBackend().isEmpty() ? "default (OpenGL)"
+                                                       : QQuickWindow::sceneGraphBackend().toUtf8().constData();
+}
+
+int memory(const Options& o) {
+    auto peer = bench::DevicePeer::start(1, "320x180", static_cast<std::size_t>(o.snapshot_mib * (1 << 20)));
+    if (!peer) return 1;
+    store::Store s;
+    s.cameras = bench::recorder_cameras(o.cameras, peer->ports().at(0));
+    // As many dashboards as the cameras fill.
+    for (std::size_t first = 0; first < s.cameras.size(); first += store::kMaxTiles) {
+        const auto last = std::min(s.cameras.size(), first + store::kMaxTiles);
+        store::Dashboard d = bench::wall({s.cameras.begin() + static_cast<long>(first),
+                                          s.cameras.begin() + static_cast<long>(last)});
+        d.id = "d" + std::to_string(s.dashboards.size() + 1);
+        d.name = "Parede " + std::to_string(s.dashboards.size() + 1);
+        s.dashboards.push_back(std::move(d));
+    }
+    peer->hang_snapshots();
+    Shown shown = show(std::move(s));
+    if (!shown.window) return 1;
+    auto& tarvo = shown.tarvo;
+    QQuickWindow* window = shown.window;
+    const double empty = bench::resident_mib();
+    std::printf("memory: %d cameras of one recorder on %zu dashboards, each snapshot %.0f MiB; platform %s, "
+                "scene graph %s\n",
+                o.cameras, tarvo->store.dashboards.size(), o.snapshot_mib,
+                QGuiApplication::platformName().toUtf8().constData(), renderer());
+    std::printf("  page without thumbnails: resident %.0f MB\n", empty);
+    std::fflush(stdout);
+
+    peer->answer_snapshots(0);
+    peer->clear();
+    tarvo->thumbs.clear();
+    bench::reset_peak_resident();
+    QElapsedTimer t;
+    t.start();
+    tarvo->go(app::Page::dashboards());
+    const bool all = bench::spin_until(
+        [&] { return !tarvo->thumbs_pending() && static_cast<int>(tarvo->thumbs.size()) == o.cameras; }, 600);
+    const double took = static_cast<double>(t.elapsed()) / 1e3;
+    bench::spin_until([&] { return picture_states(window).loading == 0; }, 60);
+    const double peak = bench::peak_resident_mib();
+    std::printf("  one visit: %s%zu of %d thumbnails written in %.1f s (%ld snapshots answered); peak resident %.0f "
+                "MB above the page without them, %.0f MB after\n",
+                all ? "" : "only ", tarvo->thumbs.size(), o.cameras, took, peer->stats().snapshots, peak - empty,
+                bench::resident_mib() - empty);
+    std::fflush(stdout);
+    tarvo->go(app::Page::events());
+    bench::spin(1);
+    return 0;
+}
+
+int huge(const Options& o) {
+    auto peer = bench::DevicePeer::start(1, "dc:" + o.huge);
+    if (!peer) return 1;
+    store::Store s;
+    s.cameras = bench::recorder_cameras(o.tiles, peer->ports().at(0));
+    s.dashboards.push_back(bench::wall(s.cameras));
+    peer->hang_snapshots();
+    Shown shown = show(std::move(s));
+    if (!shown.window) return 1;
+    auto& tarvo = shown.tarvo;
+    QQuickWindow* window = shown.window;
+    std::printf("huge: %d cameras whose snapshot is a %s progressive JPEG of its DC scan alone; platform %s, scene "
+                "graph %s\n",
+                o.tiles, o.huge.c_str(), QGuiApplication::platformName().toUtf8().constData(), renderer());
+    std::printf("  empty page: resident %.0f MB\n", bench::resident_mib());
+    std::fflush(stdout);
+    peer->answer_snapshots(0);
+
+    // Every picture is loaded or refused: nothing is loading any longer,
+    // looked at over a second, as a picture starts loading a moment after
+    // its row or tile has it.
+    auto settle = [&](const char* page, double empty) {
+        bench::spin_until(
+            [&] {
+                if (picture_states(window).loading > 0) return false;
+                bench::spin(1);
+                return picture_states(window).loading == 0;
+            },
+            600);
+        std::printf("  %s: %d pictures shown; peak resident %.0f MB above the empty page\n", page,
+                    picture_states(window).ready, bench::peak_resident_mib() - empty);
+        std::fflush(stdout);
+    };
+
+    tarvo->thumbs.clear();
+    double empty = bench::resident_mib();
+    bench::reset_peak_resident();
+    tarvo->go(app::Page::dashboards());
+    bench::spin_until([&] { return !tarvo->thumbs_pending(); }, 600);
+    std::printf("  dashboards: %zu thumbnails kept\n", tarvo->thumbs.size());
+    settle("dashboards page", empty);
+
+    // One event per camera, each stored with its snapshot (or not).
+    tarvo->go(app::Page::cameras());
+    bench::spin(1);
+    tarvo->thumbs.clear();
+    tarvo->redraw();
+    const std::size_t before = tarvo->events.size();
+    for (int i = 0; i < o.tiles; ++i) peer->event("Code=Huge" + std::to_string(i) + ";action=Start;index=0");
+    bench::spin_until([&] { return tarvo->events.size() >= before + static_cast<std::size_t>(o.tiles); }, 120);
+    long stored = 0;
+    for (const auto& e : tarvo->events) stored += e.thumb;
+    std::printf("  events: %zu received, %ld with a snapshot\n", tarvo->events.size() - before, stored);
+    empty = bench::resident_mib();
+    bench::reset_peak_resident();
+    tarvo->go(app::Page::events());
+    settle("events page", empty);
+    return 0;
+}
+
 int pictures(const Options& o) {
     auto peer = bench::DevicePeer::start(1, o.picture);
     if (!peer) return 1;
@@ -99,12 +268,10 @@ int pictures(const Options& o) {
     // The start page's refresh gets no answer: the page as it is before any
     // thumbnail arrives.
     peer->hang_snapshots();
-    auto tarvo = std::make_unique<app::Tarvo>(std::move(s));
-    QQmlApplicationEngine engine;
-    app::init_engine(engine);
-    QQuickWindow* window = app::open_main_window(engine, *tarvo);
-    if (!window) return 1;
-    bench::spin(3);
+    Shown shown = show(std::move(s));
+    if (!shown.window) return 1;
+    auto& tarvo = shown.tarvo;
+    QQuickWindow* window = shown.window;
     const double empty = bench::resident_mib();
     std::printf("pictures: %d tiles, each a %s JPEG; platform %s, scene graph %s\n", o.tiles, o.picture.c_str(),
                 QGuiApplication::platformName().toUtf8().constData(),
@@ -205,6 +372,8 @@ int main(int argc, char** argv) {
         int rc = 0;
         if (part == "pictures") rc = pictures(o);
         else if (part == "refresh") rc = refresh(o);
+        else if (part == "memory") rc = memory(o);
+        else if (part == "huge") rc = huge(o);
         else std::fprintf(stderr, "no part \"%s\"\n", part.c_str());
         if (rc != 0) return rc;
     }

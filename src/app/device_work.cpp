@@ -71,19 +71,26 @@ void Tarvo::refresh_thumbs() {
     // Settling the vault refreshes them if the dashboards page shows then.
     if (store.vault_pending()) return;
     // The older refresh's answers would be thrown away: what it has not
-    // asked yet, it does not ask.
+    // asked yet, it does not ask, and what it has not stored, it does not store.
     thumbs_stop.request_stop();
     thumbs_stop = std::stop_source();
-    thumbs_task = tarvo::bridge::spawn(
-        this, stream::RUNTIME->executor(), fetch_thumbs(thumb_requests(store), thumbs_stop.get_token()),
-        [this](tarvo::async::Joined<ThumbResults> end) {
-            if (!end.is_completed()) {
-                // The old thumbnails stay; the program goes on.
-                tarvo::log::logger("tarvo::app")->error("miniaturas: {}", tarvo::bridge::task_failure(end));
-                return;
-            }
-            apply_thumbs(thumbs, thumbs_folder(), std::move(end).value());
+    auto [tx, rx] = tarvo::async::unbounded_channel<NewThumb>();
+    auto ex = stream::RUNTIME->executor();
+    // Each picture reaches the map as it arrives; the channel closes when
+    // every request has ended.
+    thumbs_task = tarvo::bridge::pump(
+        this, ex, std::move(rx),
+        [this](NewThumb t) {
+            apply_thumb(thumbs, std::move(t));
             redraw();
+        },
+        [this] { redraw(); });
+    thumbs_job = tarvo::bridge::spawn(
+        this, ex, fetch_thumbs(thumb_requests(store), thumbs_folder(), std::move(tx), thumbs_stop.get_token()),
+        [](tarvo::async::Joined<void> end) {
+            // The thumbnails it did not bring stay as they were; the program goes on.
+            if (!end.is_completed())
+                tarvo::log::logger("tarvo::app")->error("miniaturas: {}", tarvo::bridge::task_failure(end));
         });
 }
 

@@ -398,15 +398,16 @@ public:
 
     // Asks every camera without a custom RTSP address for a snapshot on the
     // network runtime, kSnapshotsAtOnce (thumbnails.h) at a time in stored
-    // order, then writes each JPEG as the camera's new file in the thumbnail
-    // folder (deleting the one it replaces) and redraws. A newer refresh
-    // replaces an older one, whose results are then never applied and whose
-    // requests not sent yet are never sent (those already sent run to their
-    // end). Called on every visit of the dashboards page.
+    // order; each picture, as it arrives, is stored as the camera's new file
+    // in the thumbnail folder and then takes the place of the camera's old
+    // file (deleted) in `thumbs`, with a redraw. A newer refresh replaces an
+    // older one, which then applies nothing more and whose requests not sent
+    // yet are never sent (those already sent run to their end). Called on
+    // every visit of the dashboards page.
     // While the vault is pending nothing is asked: settling it refreshes
     // the thumbnails if the dashboards page shows then.
     void refresh_thumbs();
-    // A refresh has not been applied yet.
+    // A refresh has not brought all its pictures yet.
     bool thumbs_pending() const { return thumbs_task.pending(); }
 
     // A copy of the sending side of the event channel.
@@ -423,7 +424,8 @@ private:
     tarvo::async::Sender<events::Event> events_tx;
     tarvo::bridge::UiTask events_task;
     std::vector<tarvo::async::AbortOnDrop> watchers;  // dropping one aborts its watcher
-    tarvo::bridge::UiTask thumbs_task;
+    tarvo::bridge::UiTask thumbs_task;  // the refresh's pictures as they come
+    tarvo::bridge::UiTask thumbs_job;   // its end, for a failure
     // Stops the running refresh's requests that have not started.
     std::stop_source thumbs_stop;
     // Received events are shown at most once a frame: the first time at the

@@ -1,8 +1,7 @@
 #include "app/thumbnails.h"
 
-#include <fstream>
-
 #include "dahua/requests.h"
+#include "events/device_picture.h"
 #include "platform/async/join.h"
 #include "store/data_dir.h"
 #include "store/id.h"
@@ -13,24 +12,31 @@ using boost::asio::awaitable;
 
 namespace {
 
-awaitable<std::pair<std::string, std::optional<std::vector<std::uint8_t>>>> fetch_one(ThumbRequest request,
-                                                                                      std::stop_token stop) {
+// Whether a picture was sent.
+awaitable<bool> fetch_one(ThumbRequest request, std::filesystem::path folder, tarvo::async::Sender<NewThumb> tx,
+                          std::stop_token stop) {
     // The bounded join starts this only when a place is free: a refresh
     // replaced by then sends nothing more.
-    if (stop.stop_requested()) co_return std::make_pair(std::move(request.camera_id), std::nullopt);
+    if (stop.stop_requested()) co_return false;
+    // An id read from the configuration must not lead the file out of the folder.
+    if (!store::id_fits_file_name(request.camera_id)) co_return false;
     auto picture = co_await dahua::snapshot(std::move(request.device), request.channel);
-    if (!picture) co_return std::make_pair(std::move(request.camera_id), std::nullopt);
-    co_return std::make_pair(std::move(request.camera_id), std::optional(std::move(*picture)));
-}
-
-bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    if (!picture || stop.stop_requested()) co_return false;
+    auto path = folder / (request.camera_id + "-" + store::new_id() + ".jpg");
+    if (!events::store_picture(path, *picture, request.camera_id)) co_return false;
+    // Dropped with its file when the refresh has been replaced meanwhile.
+    co_return tx.send(NewThumb{std::move(request.camera_id), ThumbFile(std::move(path))});
 }
 
 }  // namespace
+
+ThumbFile::~ThumbFile() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+}
+
+std::filesystem::path ThumbFile::take() { return std::exchange(path_, {}); }
 
 std::filesystem::path thumbs_folder() { return store::cache_dir() / "thumbs"; }
 
@@ -44,28 +50,23 @@ std::vector<ThumbRequest> thumb_requests(const store::Store& store) {
     return out;
 }
 
-awaitable<ThumbResults> fetch_thumbs(std::vector<ThumbRequest> requests, std::stop_token stop) {
-    std::vector<awaitable<std::pair<std::string, std::optional<std::vector<std::uint8_t>>>>> jobs;
-    jobs.reserve(requests.size());
-    for (auto& r : requests) jobs.push_back(fetch_one(std::move(r), stop));
-    co_return co_await tarvo::async::join_bounded(std::move(jobs), kSnapshotsAtOnce);
-}
-
-void apply_thumbs(std::map<std::string, std::filesystem::path>& thumbs, const std::filesystem::path& folder,
-                  ThumbResults results) {
+awaitable<void> fetch_thumbs(std::vector<ThumbRequest> requests, std::filesystem::path folder,
+                             tarvo::async::Sender<NewThumb> tx, std::stop_token stop) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    for (auto& [camera_id, picture] : results) {
-        if (!picture || !dahua::looks_like_jpeg(*picture)) continue;
-        // An id read from the configuration must not lead the file out of the folder.
-        if (!store::id_fits_file_name(camera_id)) continue;
-        auto path = folder / (camera_id + "-" + store::new_id() + ".jpg");
-        if (!write_file(path, *picture)) continue;
-        auto [it, added] = thumbs.try_emplace(camera_id, path);
-        if (!added) {
-            std::filesystem::remove(it->second, ec);
-            it->second = path;
-        }
+    std::vector<awaitable<bool>> jobs;
+    jobs.reserve(requests.size());
+    for (auto& r : requests) jobs.push_back(fetch_one(std::move(r), folder, tx, stop));
+    co_await tarvo::async::join_bounded(std::move(jobs), kSnapshotsAtOnce);
+}
+
+void apply_thumb(std::map<std::string, std::filesystem::path>& thumbs, NewThumb thumb) {
+    auto path = thumb.file.take();
+    auto [it, added] = thumbs.try_emplace(std::move(thumb.camera_id), path);
+    if (!added) {
+        std::error_code ec;
+        std::filesystem::remove(it->second, ec);
+        it->second = std::move(path);
     }
 }
 

@@ -1,26 +1,31 @@
 // Camera thumbnails for the dashboards page: one snapshot per camera,
-// fetched a few at a time on the network runtime, each valid picture written
-// as a new file of the thumbnail folder that replaces the camera's older one.
+// fetched a few at a time on the network runtime. Each picture is stored as
+// it arrives (events::store_picture: a JPEG within the picture bounds, on a
+// disk with room) as a new file of the thumbnail folder, and only its path
+// travels on to the UI thread, which points the camera at it and deletes
+// the file it replaces. A refresh holds no more pictures than it has
+// requests running.
 //
-//   std::stop_source stop;                                            // stop.request_stop() when replaced
-//   auto job = app::fetch_thumbs(app::thumb_requests(store), stop.get_token());  // on stream::RUNTIME
-//   ... on the UI thread with the job's result:
-//   app::apply_thumbs(thumbs, app::thumbs_folder(), std::move(results));
+//   std::stop_source stop;                                     // stop.request_stop() when replaced
+//   auto [tx, rx] = tarvo::async::unbounded_channel<app::NewThumb>();
+//   stream::RUNTIME->spawn(app::fetch_thumbs(app::thumb_requests(store), app::thumbs_folder(), std::move(tx),
+//                                            stop.get_token()));
+//   ... on the UI thread, for each NewThumb received (bridge::pump):
+//   app::apply_thumb(thumbs, std::move(t));
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <stop_token>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
 #include "dahua/device.h"
+#include "platform/async/channel.h"
 #include "store/store.h"
 
 namespace app {
@@ -31,8 +36,28 @@ struct ThumbRequest {
     std::uint32_t channel = 0;
 };
 
-// (camera id, snapshot bytes or none when the request failed), in request order.
-using ThumbResults = std::vector<std::pair<std::string, std::optional<std::vector<std::uint8_t>>>>;
+// A thumbnail file a refresh wrote: deleted when dropped, unless taken.
+// A picture that never reaches the map (its refresh was replaced, the
+// root view is gone) leaves no file behind.
+class ThumbFile {
+public:
+    explicit ThumbFile(std::filesystem::path path) : path_(std::move(path)) {}
+    ThumbFile(ThumbFile&& o) noexcept : path_(std::move(o.path_)) { o.path_.clear(); }
+    ThumbFile& operator=(ThumbFile&&) = delete;
+    ThumbFile(const ThumbFile&) = delete;
+    ~ThumbFile();
+
+    // The path; the file is the caller's from now on.
+    std::filesystem::path take();
+
+private:
+    std::filesystem::path path_;
+};
+
+struct NewThumb {
+    std::string camera_id;
+    ThumbFile file;
+};
 
 // "thumbs" in the cache folder (store::cache_dir).
 std::filesystem::path thumbs_folder();
@@ -46,17 +71,18 @@ std::vector<ThumbRequest> thumb_requests(const store::Store& store);
 // channels all ask the same device, and each request holds a connection.
 inline constexpr std::size_t kSnapshotsAtOnce = 8;
 
-// Every request's snapshot, kSnapshotsAtOnce at a time, each started in
-// request order as an earlier one ends; failures become none. Once `stop`
-// is requested, the requests not started yet are never sent and give none;
-// those already sent run to their end.
-boost::asio::awaitable<ThumbResults> fetch_thumbs(std::vector<ThumbRequest> requests, std::stop_token stop = {});
+// Creates `folder`, then asks every request's snapshot, kSnapshotsAtOnce at
+// a time, each started in request order as an earlier one ends. Each
+// picture is stored as it arrives as "{camera id}-{new id}.jpg" in `folder`
+// and sent on `tx`; a failed request, a body that is no storable picture
+// and a camera whose id could not be part of a file name send nothing.
+// Once `stop` is requested, nothing more is stored or sent and the
+// requests not started yet are never sent; those already sent run to their
+// end. `tx` is dropped at the end, which closes the channel.
+boost::asio::awaitable<void> fetch_thumbs(std::vector<ThumbRequest> requests, std::filesystem::path folder,
+                                          tarvo::async::Sender<NewThumb> tx, std::stop_token stop = {});
 
-// Writes each result that is a JPEG picture as "{camera id}-{new id}.jpg" in
-// `folder` (created first), points `thumbs` at it and deletes the file it
-// replaces. A camera without a new picture keeps its old one; so does one
-// whose id could not be part of a file name.
-void apply_thumbs(std::map<std::string, std::filesystem::path>& thumbs, const std::filesystem::path& folder,
-                  ThumbResults results);
+// Points `thumbs` at the new file and deletes the file it replaces.
+void apply_thumb(std::map<std::string, std::filesystem::path>& thumbs, NewThumb thumb);
 
 }  // namespace app

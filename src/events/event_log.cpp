@@ -19,9 +19,10 @@ void append(const Event& e) {
     std::string line = to_json(e);
     line += '\n';
     // The event still reaches the events page; only the file misses it.
-    auto room = room_for(line.size());
+    const auto folder = store::data_dir();
+    auto room = room_for(folder, line.size());
     if (!room) return;
-    auto path = store::data_dir() / "events.jsonl";
+    auto path = folder / "events.jsonl";
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
     // One write of the whole line: in append mode the kernel places it at the

@@ -1,12 +1,11 @@
 #include "events/watcher.h"
 
 #include <atomic>
-#include <fstream>
 #include <memory>
 
 #include "dahua/event_stream.h"
 #include "dahua/requests.h"
-#include "events/disk_room.h"
+#include "events/device_picture.h"
 #include "platform/async/event.h"
 #include "platform/async/timeout.h"
 #include "platform/log.h"
@@ -23,13 +22,6 @@ namespace {
 std::uint64_t unix_seconds() {
     auto since = std::chrono::system_clock::now().time_since_epoch();
     return since.count() < 0 ? 0 : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
-}
-
-bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
 }
 
 // The watcher's snapshots in flight; shared with its per-event tasks,
@@ -58,12 +50,10 @@ void deliver(const Event& event, Sender<Event>& sender) {
 awaitable<void> record(Event event, dahua::Device device, std::uint32_t channel, Sender<Event> sender,
                        std::shared_ptr<SnapshotSlot> slot, std::chrono::steady_clock::duration timeout) {
     auto picture = co_await dahua::snapshot(std::move(device), channel, timeout);
-    // Only a picture counts: an error page under status 200 is no snapshot.
-    if (picture && dahua::looks_like_jpeg(*picture)) {
-        if (auto path = event.thumb_path()) {
-            // Stored only while the disk has room; the event goes on without.
-            if (auto room = room_for(picture->size())) event.thumb = write_file(*path, *picture);
-        }
+    // Only a picture within bounds is stored, only while the disk has room;
+    // the event goes on without.
+    if (picture) {
+        if (auto path = event.thumb_path()) event.thumb = store_picture(*path, *picture, event.camera_id);
     }
     slot.reset();
     deliver(event, sender);

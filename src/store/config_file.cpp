@@ -1,14 +1,13 @@
 // The configuration file: reading at start, writing through a temporary file.
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/log.h"
 #include "store/data_dir.h"
 #include "store/read_file.h"
 #include "store/records_json.h"
 #include "store/store.h"
+#include "store/write_file.h"
 
 namespace store {
 namespace {
@@ -18,26 +17,6 @@ namespace fs = std::filesystem;
 bool regular_file(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
-}
-
-// Writes the whole text and flushes it to disk, so that the rename that
-// follows never exposes a file whose content is not there yet.
-bool write_synced(const fs::path& path, std::string_view text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    return ok;
 }
 
 // Where the file read at load goes at the first save: one that could not be
@@ -110,7 +89,6 @@ Store Store::load_file(std::shared_ptr<tarvo::keychain::Keychain> keychain) {
 void Store::save() {
     fs::path dir = data_dir();
     fs::path path = dir / "config.json";
-    fs::path tmp = dir / "config.json.tmp";
     std::string text = json::store_text(*this);
     if (keep_aside_) {
         fs::path copy = dir / keep_aside_->copy;
@@ -124,10 +102,8 @@ void Store::save() {
         }
         keep_aside_.reset();
     }
-    if (!write_synced(tmp, text) || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        tarvo::log::store().error("falha ao salvar {}", path.string());
-        return;
-    }
+    // Through config.json.tmp, which a failure does not leave behind.
+    if (!write_replacing(path, text, Sync::yes)) tarvo::log::store().error("falha ao salvar {}", path.string());
 }
 
 }  // namespace store

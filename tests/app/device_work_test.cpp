@@ -58,38 +58,27 @@ TEST(EventTime, LocalTimeWithoutYearAndNothingBeyondTheCalendar) {
     else ::unsetenv("TZ");
 }
 
-TEST(Thumbnails, EachJpegReplacesItsCamerasFileAndTheRestKeepTheirs) {
+TEST(Thumbnails, ANewFileReplacesTheCamerasOldOneAndAFileNeverTakenIsDeleted) {
     fs::path folder = fs::temp_directory_path() / ("tarvo-thumbs-" + std::to_string(::getpid()));
     fs::remove_all(folder);
-    std::vector<std::uint8_t> jpeg{0xff, 0xd8, 0xff, 0xe0, 1, 2, 3};
-    std::vector<std::uint8_t> html{'<', 'h', 't', 'm', 'l', '>'};
+    fs::create_directories(folder);
+    auto file = [&](const std::string& name) {
+        std::ofstream(folder / name) << name;
+        return folder / name;
+    };
     std::map<std::string, fs::path> thumbs;
-
-    app::apply_thumbs(thumbs, folder, {{"a", jpeg}, {"b", html}, {"c", std::nullopt}, {"d", std::vector<std::uint8_t>{0xff}}});
-    ASSERT_EQ(thumbs.size(), 1u);
-    auto first = thumbs.at("a");
-    EXPECT_EQ(first.parent_path(), folder);
-    EXPECT_TRUE(first.filename().string().starts_with("a-"));
-    EXPECT_EQ(first.extension(), ".jpg");
-
-    // Three refreshes leave one file for the camera; a failure keeps the last.
-    app::apply_thumbs(thumbs, folder, {{"a", jpeg}});
-    app::apply_thumbs(thumbs, folder, {{"a", jpeg}, {"../escape", jpeg}});
-    auto third = thumbs.at("a");
-    app::apply_thumbs(thumbs, folder, {{"a", std::nullopt}, {"a", html}});
-    EXPECT_EQ(thumbs.at("a"), third);
-    EXPECT_FALSE(thumbs.contains("../escape"));
+    app::apply_thumb(thumbs, {"a", app::ThumbFile(file("a-1.jpg"))});
+    app::apply_thumb(thumbs, {"b", app::ThumbFile(file("b-1.jpg"))});
+    app::apply_thumb(thumbs, {"a", app::ThumbFile(file("a-2.jpg"))});
+    EXPECT_EQ(thumbs, (std::map<std::string, fs::path>{{"a", folder / "a-2.jpg"}, {"b", folder / "b-1.jpg"}}));
+    {
+        app::NewThumb dropped{"a", app::ThumbFile(file("a-3.jpg"))};
+        app::NewThumb moved = std::move(dropped);
+    }
     std::vector<fs::path> files;
     for (const auto& f : fs::directory_iterator(folder)) files.push_back(f.path());
-    EXPECT_EQ(files, std::vector<fs::path>{third});
-    std::ifstream in(third, std::ios::binary);
-    std::vector<std::uint8_t> back((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(back, jpeg);
-
-    // With nothing to apply the folder is still made.
-    fs::remove_all(folder);
-    app::apply_thumbs(thumbs, folder, {});
-    EXPECT_TRUE(fs::is_directory(folder));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<fs::path>{folder / "a-2.jpg", folder / "b-1.jpg"}));
     fs::remove_all(folder);
 }
 
@@ -103,7 +92,12 @@ TEST(Thumbnails, EachJpegReplacesItsCamerasFileAndTheRestKeepTheirs) {
 #include "app/event_list.h"
 #include "app/tarvo.h"
 #include "app_fixture.h"
+#include "events/disk_room.h"
+#include "platform/log.h"
+#include "store/temp_home.h"
 #include "support/device_sim.h"
+#include "support/jpeg_header.h"
+#include "support/small_disk.h"
 #include "ui_support.h"
 
 namespace {
@@ -444,6 +438,13 @@ protected:
         return tarvo_test::wait_for([&] { return tarvo->thumbs.size() == kCameras && !tarvo->thumbs_pending(); },
                                     30000);
     }
+    // The files the map points at, in order.
+    std::vector<std::filesystem::path> thumb_files() {
+        std::vector<std::filesystem::path> out;
+        for (const auto& [id, path] : tarvo->thumbs) out.push_back(path);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     std::unique_ptr<DeviceSim> sim;
 };
 
@@ -483,6 +484,86 @@ TEST_F(RootRefreshes, ARefreshThatIsReplacedSendsNoneOfTheRequestsItHadNotStarte
         EXPECT_EQ(after.at(ch) - earlier, 1) << "channel " << ch;
     }
     for (std::uint32_t ch = 1; ch <= 8; ++ch) EXPECT_EQ(after.at(ch), 2) << "channel " << ch;
+    // The first refresh's answers came after it was replaced: none of them
+    // is left as a file.
+    EXPECT_EQ(files_in(app::thumbs_folder()), thumb_files());
+}
+
+TEST_F(RootRefreshes, EachPictureReachesTheMapAsItArrivesWhileOthersAreStillAsked) {
+    ASSERT_NO_FATAL_FAILURE(open(recorder()));
+    sim->snapshot_mode("hang", kCameras);
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->thumbs.size() == kCameras - 1; }, 30000))
+        << tarvo->thumbs.size();
+    EXPECT_TRUE(tarvo->thumbs_pending());
+    EXPECT_FALSE(tarvo->thumbs.contains("c" + std::to_string(kCameras)));
+    EXPECT_EQ(files_in(app::thumbs_folder()), thumb_files());
+    // The dashboards page shows them already.
+    sim->snapshot_mode("jpeg", kCameras);
+    ASSERT_TRUE(all_thumbnails()) << tarvo->thumbs.size();
+    EXPECT_EQ(files_in(app::thumbs_folder()), thumb_files());
+}
+
+TEST_F(RootRefreshes, APictureBeyondTheBoundGetsNoThumbnailAndOneWarningPerCamera) {
+    testing_support::LogCapture log{tarvo::log::events(), "%l %n: %v"};
+    ASSERT_NO_FATAL_FAILURE(open(recorder()));
+    sim->snapshot_bytes(tarvo::testing::jpeg_header(46000, 46000, 0xc2), 1);
+    sim->snapshot_bytes(tarvo::testing::jpeg_header(16385, 1000), 2);
+    for (int visit = 0; visit < 2; ++visit) {
+        const int asked_before = asked_total();
+        tarvo->go(Page::dashboards());
+        ASSERT_TRUE(tarvo_test::wait_for(
+            [&] { return asked_total() == asked_before + static_cast<int>(kCameras) && !tarvo->thumbs_pending(); },
+            30000));
+    }
+    EXPECT_EQ(tarvo->thumbs.size(), kCameras - 2);
+    EXPECT_FALSE(tarvo->thumbs.contains("c1"));
+    EXPECT_FALSE(tarvo->thumbs.contains("c2"));
+    EXPECT_EQ(files_in(app::thumbs_folder()), thumb_files());
+    auto lines = log.lines();
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 2u) << log.text();
+    EXPECT_TRUE(lines[0].starts_with("warning tarvo::events: câmera c1: foto recusada: grande demais: 46000x46000 "))
+        << log.text();
+    EXPECT_TRUE(lines[1].starts_with("warning tarvo::events: câmera c2: foto recusada: grande demais: 16385x1000 "))
+        << log.text();
+}
+
+// The thumbnail folder on a small file system: while it is short of space
+// no thumbnail is written, and the user's settings are saved all the same.
+class ThumbsOnASmallDisk : public RootRefreshes {
+protected:
+    static constexpr std::uint64_t kDiskSize = 64 << 20;
+    void SetUp() override {
+        // Before the peer and Qt start their threads.
+        if (std::string why = disk.mount(app::thumbs_folder().parent_path(), kDiskSize); !why.empty())
+            GTEST_SKIP() << "no small file system: " << why;
+        RootRefreshes::SetUp();
+    }
+    tarvo::testing::SmallDisk disk;
+};
+
+TEST_F(ThumbsOnASmallDisk, NoThumbnailIsWrittenWhileTheDiskIsShortAndTheyComeBackWithSpace) {
+    testing_support::LogCapture log{tarvo::log::events(), "%l %n: %v"};
+    ASSERT_NO_FATAL_FAILURE(open(recorder()));
+    ASSERT_TRUE(disk.leave_free(events::reserve_for(kDiskSize) - (1 << 20)));
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return asked_total() == static_cast<int>(kCameras) && !tarvo->thumbs_pending(); }, 30000));
+    EXPECT_TRUE(tarvo->thumbs.empty());
+    EXPECT_EQ(files_in(app::thumbs_folder()), std::vector<std::filesystem::path>{});
+    EXPECT_EQ(log.lines().size(), 1u) << log.text();
+    EXPECT_TRUE(log.text().starts_with("warning tarvo::events: pouco espaço em disco em " +
+                                       app::thumbs_folder().string() + " "))
+        << log.text();
+
+    tarvo->store.sidebar_hidden = true;
+    tarvo->store.save();
+    EXPECT_TRUE(store::Store::load(std::make_shared<tarvo_test::NoKeychain>()).sidebar_hidden);
+
+    disk.clear();
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE(all_thumbnails()) << tarvo->thumbs.size();
+    EXPECT_EQ(files_in(app::thumbs_folder()), thumb_files());
 }
 
 }  // namespace

@@ -4,17 +4,12 @@
 // space comes back.
 #include "events/disk_room.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,6 +19,7 @@
 #include "store/store.h"
 #include "store/temp_home.h"
 #include "support/device_sim.h"
+#include "support/small_disk.h"
 #include "watcher_fixture.h"
 
 namespace {
@@ -36,52 +32,13 @@ using tarvo::testing::DeviceSim;
 constexpr std::uint64_t kMiB = 1 << 20;
 constexpr std::uint64_t kDiskSize = 64 * kMiB;
 
-int threads_now() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
-
-// Mounts a tmpfs of `bytes` over `at`, seen by this process alone. A mount
-// namespace reaches only the threads started after it: it must come first.
-// Empty on success, else why it could not be done.
-std::string mount_small_disk(const fs::path& at, std::uint64_t bytes) {
-    if (threads_now() != 1) return "the process already runs threads (run this test in a process of its own)";
-    if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
-    // Nothing mounted here may reach the machine's own mounts.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::string("mount --make-rprivate /: ") + std::strerror(errno);
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-    if (::mount("tarvo-small-disk", at.c_str(), "tmpfs", 0, options.c_str()) != 0)
-        return std::string("mount tmpfs: ") + std::strerror(errno);
-    return "";
-}
-
-std::uint64_t free_bytes(const fs::path& at) {
-    struct statvfs st {};
-    if (::statvfs(at.c_str(), &st) != 0) return 0;
-    return std::uint64_t{st.f_bavail} * st.f_frsize;
-}
-
-// Grows or shrinks `filler` so that about `wanted` bytes stay free.
-void leave_free(const fs::path& filler, std::uint64_t wanted) {
-    std::error_code ec;
-    const std::uint64_t size = fs::exists(filler) ? fs::file_size(filler) : 0;
-    const std::uint64_t target = size + free_bytes(filler.parent_path()) - wanted;
-    int fd = ::open(filler.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    int rc = target > size ? ::posix_fallocate(fd, 0, static_cast<off_t>(target))
-                           : ::ftruncate(fd, static_cast<off_t>(target));
-    ::close(fd);
-    ASSERT_EQ(rc, 0) << std::strerror(rc > 0 ? rc : errno);
-}
-
 class SmallDisk : public WatcherFixture {
 protected:
-    void SetUp() override {
-        if (std::string why = mount_small_disk(home.path(), kDiskSize); !why.empty())
+    void SetUp() override { start(kDiskSize); }
+    // The home folder on a tmpfs of `bytes` (0: without a size), and the watcher.
+    void start(std::uint64_t bytes) {
+        if (std::string why = disk.mount(home.path(), bytes); !why.empty())
             GTEST_SKIP() << "no small file system: " << why;
-        mounted = true;
         auto s = DeviceSim::start({.heartbeat = 0.3});
         ASSERT_TRUE(s) << s.error().text();
         sim = std::move(*s);
@@ -92,7 +49,6 @@ protected:
     void TearDown() override {
         handle.abort();
         sim.reset();
-        if (mounted) ::umount2(home.path().c_str(), MNT_DETACH);
     }
 
     // The device reports `code`; the event as it reaches the root view.
@@ -117,16 +73,15 @@ protected:
         return out;
     }
 
-    bool mounted = false;
+    tarvo::testing::SmallDisk disk;
     testing_support::LogCapture store_log{tarvo::log::store(), "%l %n: %v"};
 };
 
-const std::string kShort = "warning tarvo::events: eventos: pouco espaço livre em ";
-const std::string kBack = "info tarvo::events: eventos: espaço livre de novo em ";
+const std::string kShort = "warning tarvo::events: pouco espaço em disco em ";
+const std::string kBack = "info tarvo::events: espaço em disco livre de novo em ";
 
 TEST_F(SmallDisk, EventsStopBeingStoredWhileTheDiskIsShortAndResumeWhenSpaceComesBack) {
     const std::uint64_t reserve = events::reserve_for(kDiskSize);
-    const fs::path filler = home.path() / "filler";
 
     auto plenty = event("Plenty");
     ASSERT_TRUE(plenty);
@@ -135,7 +90,7 @@ TEST_F(SmallDisk, EventsStopBeingStoredWhileTheDiskIsShortAndResumeWhenSpaceCome
 
     // Less than the reserve free: the events still come, without a picture
     // and without a line; one warning says so.
-    leave_free(filler, reserve - kMiB);
+    ASSERT_TRUE(disk.leave_free(reserve - kMiB));
     for (const char* code : {"Short1", "Short2"}) {
         auto e = event(code);
         ASSERT_TRUE(e) << code;
@@ -155,7 +110,7 @@ TEST_F(SmallDisk, EventsStopBeingStoredWhileTheDiskIsShortAndResumeWhenSpaceCome
 
     // Just above the reserve is not enough to start again: writing the next
     // picture would take it back below at once.
-    leave_free(filler, reserve + events::kResumeMargin / 2);
+    ASSERT_TRUE(disk.leave_free(reserve + events::kResumeMargin / 2));
     auto band = event("Band");
     ASSERT_TRUE(band);
     EXPECT_FALSE(band->thumb);
@@ -163,7 +118,7 @@ TEST_F(SmallDisk, EventsStopBeingStoredWhileTheDiskIsShortAndResumeWhenSpaceCome
     EXPECT_EQ(lines_with(kBack), 0) << log.text();
 
     // Space comes back: pictures and lines again, said once.
-    fs::remove(filler);
+    disk.clear();
     for (const char* code : {"Back1", "Back2"}) {
         auto e = event(code);
         ASSERT_TRUE(e) << code;
@@ -172,6 +127,78 @@ TEST_F(SmallDisk, EventsStopBeingStoredWhileTheDiskIsShortAndResumeWhenSpaceCome
     EXPECT_EQ(logged_codes(), (std::vector<std::string>{"Back2", "Back1", "Plenty"}));
     EXPECT_EQ(lines_with(kShort), 1) << log.text();
     EXPECT_EQ(lines_with(kBack), 1) << log.text();
+}
+
+// An unlimited tmpfs reports no size at all: the events are stored as
+// where the free space cannot be read.
+class UnlimitedDisk : public SmallDisk {
+protected:
+    void SetUp() override { start(0); }
+};
+
+TEST_F(UnlimitedDisk, EventsAreStoredOnAFileSystemThatGivesNoSize) {
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(home.path().c_str(), &st), 0);
+    ASSERT_EQ(st.f_blocks, 0u);
+    auto e = event("Unlimited");
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->thumb);
+    EXPECT_TRUE(fs::exists(*e->thumb_path()));
+    EXPECT_EQ(logged_codes(), std::vector<std::string>{"Unlimited"});
+    EXPECT_EQ(lines_with(kShort), 0) << log.text();
+}
+
+// Each file system keeps its own state: one short of space does not stop
+// the writes to another, and says so once.
+TEST(DiskRoom, EachFileSystemIsAskedAboutAndRefusedOnItsOwn) {
+    testing_support::TempHome home;
+    testing_support::LogCapture log{tarvo::log::events(), "%l %n: %v"};
+    const fs::path full = home.path() / "full", roomy = home.path() / "roomy";
+    tarvo::testing::SmallDisk full_disk, roomy_disk;
+    if (std::string why = full_disk.mount(full, kDiskSize); !why.empty()) GTEST_SKIP() << why;
+    if (std::string why = roomy_disk.mount(roomy, kDiskSize); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(full_disk.leave_free(events::reserve_for(kDiskSize) - kMiB));
+
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(events::room_for(full, kMiB));
+        EXPECT_TRUE(events::room_for(roomy, kMiB));
+    }
+    EXPECT_EQ(log.lines().size(), 1u) << log.text();
+    EXPECT_NE(log.text().find(kShort + full.string() + " "), std::string::npos) << log.text();
+
+    // Room granted and not yet used counts as taken: two writers cannot
+    // both take the last of the space.
+    const std::uint64_t left = roomy_disk.free_bytes() - events::reserve_for(kDiskSize);
+    auto first = events::room_for(roomy, left - kMiB);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(events::room_for(roomy, 2 * kMiB));
+}
+
+TEST(DiskRoom, TheSizeComesFromBlocksWithoutOverflowAndZeroBlocksIsNoSize) {
+    struct Case {
+        const char* what;
+        std::uint64_t blocks, available, frsize, bsize;
+        std::optional<events::DiskSpace> space;
+    };
+    const std::uint64_t max = UINT64_MAX;
+    const Case cases[] = {
+        {"plain", 1000, 400, 4096, 4096, events::DiskSpace{4096000, 1638400, 4096}},
+        {"fragment size 0: the block size", 10, 5, 0, 512, events::DiskSpace{5120, 2560, 512}},
+        {"no blocks: an unlimited tmpfs", 0, 0, 4096, 4096, std::nullopt},
+        {"no block size at all", 10, 5, 0, 0, std::nullopt},
+        {"blocks times size past 64 bits", max / 2, max / 4, 4096, 4096, events::DiskSpace{max, max, 4096}},
+        {"every block free", max, max, max, max, events::DiskSpace{max, max, max}},
+    };
+    for (const Case& c : cases) {
+        struct statvfs st {};
+        st.f_blocks = c.blocks;
+        st.f_bavail = c.available;
+        st.f_frsize = c.frsize;
+        st.f_bsize = c.bsize;
+        EXPECT_EQ(events::disk_space(st), c.space) << c.what;
+    }
+    // The reserve of a saturated size is the largest one.
+    EXPECT_EQ(events::reserve_for(max), events::kMaxReserve);
 }
 
 TEST(DiskRoom, TheReserveIsFifteenPercentUpToFourGiB) {

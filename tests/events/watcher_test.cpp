@@ -14,6 +14,7 @@
 #include "store/temp_home.h"
 #include "support/device_sim.h"
 #include "support/eventually.h"
+#include "support/jpeg_header.h"
 #include "watcher_fixture.h"
 
 namespace {
@@ -80,6 +81,45 @@ TEST_F(Watcher, ASnapshotThatIsNoPictureOrFailsLeavesTheEventWithoutOne) {
         EXPECT_FALSE(std::filesystem::exists(*e->thumb_path())) << mode;
     }
     EXPECT_EQ(events::load(10).size(), 2u);
+}
+
+// A picture is measured by its header before it is stored: one larger than
+// any the program shows, or one whose header gives no size, is not stored,
+// and each camera's first such picture is told of once.
+TEST_F(Watcher, APictureBeyondTheBoundOrWithoutAFrameHeaderIsNotStoredAndToldOncePerCamera) {
+    watch({{1, "camA"}, {2, "camB"}});
+    const std::string huge = tarvo::testing::jpeg_header(46000, 46000, 0xc2);
+    sim->snapshot_bytes(huge, 1);
+    sim->snapshot_bytes(std::string("\xff\xd8\xff\xe0\x00\x04" "ab\xff\xda", 10), 2);
+    int n = 0;
+    for (const char* index : {"0", "1", "0", "1"}) {
+        const std::string code = "Big" + std::to_string(n++);
+        sim->event("Code=" + code + ";action=Start;index=" + index);
+        auto e = next();
+        ASSERT_TRUE(e) << code;
+        EXPECT_FALSE(e->thumb) << code;
+    }
+    EXPECT_EQ(events::load(10).size(), 4u);
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(home.data() / "events", ec)) << ec.message();
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u) << log.text();
+    EXPECT_NE(log.text().find("warning tarvo::events: câmera camA: foto recusada: grande demais: 46000x46000 (máximo "
+                              "16384 por lado e 35651584 amostras)"),
+              std::string::npos)
+        << log.text();
+    EXPECT_NE(log.text().find("warning tarvo::events: câmera camB: foto recusada: JPEG sem cabeçalho de quadro (SOF)"),
+              std::string::npos)
+        << log.text();
+
+    // A picture within the bound is stored as it came.
+    const std::string fits = tarvo::testing::jpeg_header(8192, 4352, 0xc2);
+    sim->snapshot_bytes(fits, 1);
+    sim->event("Code=Fits;action=Start;index=0");
+    auto e = next();
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(e->thumb);
+    EXPECT_EQ(read_file(*e->thumb_path()), fits);
 }
 
 TEST_F(Watcher, AtMostFourSnapshotsAreInFlightAndEventsBeyondThemGoOnWithoutOne) {

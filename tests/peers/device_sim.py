@@ -26,10 +26,13 @@ Commands on standard input, one per line (hex arguments carry any bytes):
   END                   end every open stream's body
   DROP                  close every open stream's connection mid-body
   TITLES <hex>          the reply of the ChannelTitle request
-  SNAPSHOT <mode>       jpeg, html (an error page under 200), big (one byte
+  SNAPSHOT <mode> [N]   jpeg, html (an error page under 200), big (one byte
                         over 16 MiB, with its length), big-chunked (the same
-                        without a length) or hang (no answer until the next
-                        SNAPSHOT command, then the answer of its mode)
+                        without a length), bytes=<hex> (these bytes as
+                        image/jpeg) or hang (no answer until the mode
+                        changes, then the answer of the new mode); with N,
+                        for channel N only, else for every channel without
+                        a mode of its own
   CHALLENGES <hex>|-    the WWW-Authenticate values of every 401, one per line
                         of the decoded text ("-": none at all); answers are
                         then checked against the first Digest value, in any
@@ -144,6 +147,7 @@ class Device:
         self.silent = threading.Event()
         self.titles = b""
         self.snapshot_mode = "jpeg"
+        self.channel_modes = {}     # channel -> its own snapshot mode
         self.snapshot_changed = threading.Condition()
         self.jpegs = {}
         self.jpeg_lock = threading.Lock()
@@ -217,6 +221,9 @@ class Device:
                 self.jpegs[channel] = colour_jpeg(COLOURS[(channel - 1) % len(COLOURS)])
             return self.jpegs[channel]
 
+    def mode_for(self, channel):
+        return self.channel_modes.get(channel, self.snapshot_mode)
+
     def snapshot_arrived(self):
         with self.lock:
             self.snapshots_in_hand += 1
@@ -251,8 +258,12 @@ class Device:
         elif name == "TITLES":
             self.titles = bytes.fromhex(arg)
         elif name == "SNAPSHOT":
+            words = arg.split()
             with self.snapshot_changed:
-                self.snapshot_mode = arg.strip()
+                if len(words) > 1:
+                    self.channel_modes[int(words[1])] = words[0]
+                else:
+                    self.snapshot_mode = words[0]
                 self.snapshot_changed.notify_all()
         elif name == "STALL":
             words = arg.split()
@@ -352,8 +363,8 @@ def make_handler(device):
 
         def snapshot(self, channel):
             with device.snapshot_changed:
-                device.snapshot_changed.wait_for(lambda: device.snapshot_mode != "hang")
-                mode = device.snapshot_mode
+                device.snapshot_changed.wait_for(lambda: device.mode_for(channel) != "hang")
+                mode = device.mode_for(channel)
             try:
                 self.snapshot_as(mode, channel)
             except OSError:
@@ -362,6 +373,8 @@ def make_handler(device):
         def snapshot_as(self, mode, channel):
             if mode == "html":
                 self.reply(200, "text/html", b"<html><body>Erro interno</body></html>")
+            elif mode.startswith("bytes="):
+                self.reply(200, "image/jpeg", bytes.fromhex(mode[len("bytes="):]))
             elif mode == "big":
                 self.reply(200, "image/jpeg", b"\xff\xd8" + b"\0" * (BIG - 2))
             elif mode == "big-chunked":

@@ -1,4 +1,7 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -249,5 +252,27 @@ TEST_F(StoreFile, FolderInPlaceOfTheFileIsNotMovedAside) {
     s.save();
     EXPECT_TRUE(fs::is_directory(config()));
     EXPECT_FALSE(fs::exists(home.data() / "config.json.bad"));
+    EXPECT_FALSE(fs::exists(home.data() / "config.json.tmp"));
     EXPECT_EQ(log.text(), "error tarvo::store: falha ao salvar " + config().string() + "\n");
+}
+
+TEST_F(StoreFile, ASaveWhoseWriteFailsLeavesNoTemporaryFileAndTheOldFile) {
+    store::Store s = sample();
+    s.save();
+    const std::string before = read_file(config());
+    // Files may not grow past 16 bytes for a moment: the write fails.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing_support::LogCapture log(tarvo::log::store());
+    s.sidebar_hidden = !s.sidebar_hidden;
+    s.save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_signal);
+    EXPECT_EQ(log.text(), "error tarvo::store: falha ao salvar " + config().string() + "\n");
+    EXPECT_EQ(read_file(config()), before);
+    EXPECT_FALSE(fs::exists(home.data() / "config.json.tmp"));
 }

@@ -98,7 +98,12 @@ void DeviceSim::silent(bool on) { command(on ? "SILENT 1" : "SILENT 0"); }
 void DeviceSim::end_streams() { command("END"); }
 void DeviceSim::drop_streams() { command("DROP"); }
 void DeviceSim::titles(std::string_view reply) { command("TITLES " + hex(reply)); }
-void DeviceSim::snapshot_mode(std::string_view mode) { command("SNAPSHOT " + std::string(mode)); }
+void DeviceSim::snapshot_mode(std::string_view mode, std::optional<uint32_t> channel) {
+    command("SNAPSHOT " + std::string(mode) + (channel ? " " + std::to_string(*channel) : ""));
+}
+void DeviceSim::snapshot_bytes(std::string_view bytes, std::optional<uint32_t> channel) {
+    snapshot_mode("bytes=" + hex(bytes), channel);
+}
 void DeviceSim::stall(std::string_view how, bool answered) {
     command("STALL " + std::string(how) + (answered ? " answered" : ""));
 }

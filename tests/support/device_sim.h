@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,11 @@ public:
     void end_streams();                             // end every stream's body
     void drop_streams();                            // cut every stream's connection
     void titles(std::string_view reply);            // the ChannelTitle reply
-    void snapshot_mode(std::string_view mode);      // "jpeg", "html", "big", "big-chunked"
+    // "jpeg", "html", "big", "big-chunked", "hang"; for one channel only, or
+    // (without one) for every channel not given a mode of its own.
+    void snapshot_mode(std::string_view mode, std::optional<uint32_t> channel = std::nullopt);
+    // Snapshots answered with these bytes (as image/jpeg).
+    void snapshot_bytes(std::string_view bytes, std::optional<uint32_t> channel = std::nullopt);
     void challenges(const std::vector<std::string>& values);  // the 401's WWW-Authenticate values
     // Event-stream requests get no answer ("silent") or their header a byte
     // every half second ("drip"); `answered`: only those with a right

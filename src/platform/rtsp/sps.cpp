@@ -23,12 +23,8 @@ Result<SpsInfo> finish(BitReader& r, uint64_t w, uint64_t h, const char* what) {
     if (r.failed()) return Error("SPS truncado").context(what);
     if (w == 0 || h == 0) return Error("tamanho de imagem inválido no SPS").context(what);
     SpsInfo info;
-    // The sides are checked first, so the product cannot overflow.
-    if (w > uint64_t{kMaxPictureSide} || h > uint64_t{kMaxPictureSide} || w * h > uint64_t(kMaxPictureArea)) {
-        info.refused = Error("imagem grande demais: " + std::to_string(w) + "x" + std::to_string(h) + " (máximo " +
-                             std::to_string(kMaxPictureSide) + " por lado e " + std::to_string(kMaxPictureArea) +
-                             " amostras)")
-                           .context(what);
+    if (!picture_fits({w, h})) {
+        info.refused = Error("imagem grande demais: " + picture_size_text({w, h})).context(what);
         return info;
     }
     info.width = static_cast<int>(w);

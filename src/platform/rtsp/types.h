@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "platform/auth/auth.h"
+#include "platform/picture_size.h"
 #include "platform/result.h"
 
 namespace tarvo::rtsp {
 
-// The largest picture the client takes: 16384 samples a side and 35651584
-// in all (8192x4352, the largest frame H.264 and H.265 allow at their
-// highest levels). A larger one would cost gigabytes of decoded pictures.
-inline constexpr int kMaxPictureSide = 16384;
-inline constexpr std::int64_t kMaxPictureArea = 35651584;
+// The largest picture the client takes: the program's bound for any
+// picture (platform/picture_size.h).
+using tarvo::kMaxPictureArea;
+using tarvo::kMaxPictureSide;
 
 using Credentials = auth::Credentials;
 

@@ -1,0 +1,23 @@
+// Writing a whole file so that it is either there complete or not at all:
+// the bytes go to a temporary file beside it ("<name>.tmp"), which is then
+// renamed over it; on any failure the temporary file is removed and the
+// old file, if any, stays as it was.
+//
+//   if (!store::write_replacing(dir / "config.json", text, store::Sync::yes)) log("falha ao salvar ...");
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace store {
+
+// Whether the bytes reach the disk before the rename (configuration) or
+// may follow later (pictures, which are only worth their own file).
+enum class Sync { no, yes };
+
+// Writes `bytes` as the file `path` (created with the permission bits 0666
+// reduced by the file-creation mask) through "<path>.tmp". False when
+// writing or renaming failed; nothing is left of the temporary file then.
+bool write_replacing(const std::filesystem::path& path, std::string_view bytes, Sync sync);
+
+}  // namespace store
