@@ -549,10 +549,16 @@ TEST_F(DialogWindow, EscapeTheCloseButtonAndTheBackdropCloseTheDialog) {
 // the first control of the new page takes the focus.
 TEST_F(DialogWindow, ClosingTheDialogGivesTheFocusBackToItsButton) {
     ASSERT_NO_FATAL_FAILURE(open_with({}));
-    // In the empty list, "Adicionar câmera" follows "Adicionar".
-    ASSERT_TRUE(tab_to("add-cam"));
+    // A click gives it back without the ring. In the empty list, "Adicionar
+    // câmera" follows "Adicionar".
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return focused() == "in-name"; }));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(wait_for([&] { return !shown("overlay") && focused() == "add-cam"; })) << focused().toStdString();
+    EXPECT_FALSE(ringed("add-cam"));
     ASSERT_TRUE(tab());
-    ASSERT_EQ(focused(), "add-empty");
+    EXPECT_EQ(focused(), "add-empty");
+
     struct Way {
         const char* what;
         std::function<void()> close;
@@ -577,7 +583,7 @@ TEST_F(DialogWindow, ClosingTheDialogGivesTheFocusBackToItsButton) {
          }},
     };
     for (const Way& w : ways) {
-        ASSERT_TRUE(tab_to("add-cam")) << w.what;
+        ASSERT_TRUE(tab_to("add-cam", false)) << w.what;
         press(Qt::Key_Space);
         ASSERT_TRUE(wait_for([&] { return focused() == "in-name"; })) << w.what;
         w.close();
@@ -589,13 +595,6 @@ TEST_F(DialogWindow, ClosingTheDialogGivesTheFocusBackToItsButton) {
         }
     }
     ASSERT_EQ(tarvo->store.cameras.size(), 1u);
-
-    // A click gives it back without the ring.
-    click("add-cam");
-    ASSERT_TRUE(wait_for([&] { return focused() == "in-name"; }));
-    press(Qt::Key_Escape);
-    EXPECT_TRUE(wait_for([&] { return !shown("overlay") && focused() == "add-cam"; })) << focused().toStdString();
-    EXPECT_FALSE(ringed("add-cam"));
 
     // Saved from the camera's page, the dialog leaves the camera list.
     const std::string id = tarvo->store.cameras[0].id;

@@ -26,6 +26,16 @@ QtObject {
         focusReturn.reason = target ? reasonOf(target) : Qt.OtherFocusReason
     }
 
+    // Remembered as the window's focus moved, a control may learn the
+    // reason only afterwards, from its focus event.
+    property Connections following: Connections {
+        target: focusReturn.item
+        ignoreUnknownSignals: true
+        function onFocusReasonChanged() {
+            if (focusReturn.item.activeFocus) focusReturn.reason = focusReturn.reasonOf(focusReturn.item)
+        }
+    }
+
     // Whether `target` can take the focus: shown in a window and enabled.
     function usable(target: Item): bool {
         return target !== null && target.visible && target.enabled && target.Window.window !== null
@@ -39,7 +49,10 @@ QtObject {
         for (let i = 0; !target && i < fallbacks.length; ++i) {
             if (usable(fallbacks[i])) target = fallbacks[i]
         }
-        if (target) target.forceActiveFocus(focusReturn.reason)
-        return target !== null
+        if (!target) return false
+        target.forceActiveFocus(focusReturn.reason)
+        // One that has the focus already keeps the reason it has.
+        if (target instanceof Control) target.focusReason = focusReturn.reason
+        return true
     }
 }

@@ -104,11 +104,11 @@ Rectangle {
     }
 
     // After a job: the focus goes back to where it was, the way it came
-    // there (a ring from the keyboard shows again), unless it is in the
-    // card still; or else to the first field.
+    // there (a ring from the keyboard shows again), unless it moved on in
+    // the card meanwhile; or else to the first field.
     function refocus() {
         const now = card.Window.activeFocusItem
-        if (now && card.holds(card, now)) return
+        if (now && now !== lastFocus.item && card.holds(card, now)) return
         if (!lastFocus.restore([])) card.firstField().takeFocus()
     }
 
@@ -122,7 +122,10 @@ Rectangle {
         target: card.Window.window
         function onActiveFocusItemChanged() {
             const item = card.Window.activeFocusItem
-            if (item && card.holds(card, item)) lastFocus.remember(item)
+            // The same control again keeps how it first got the focus: Qt
+            // gives it back by itself, for no reason of the user's, to a
+            // control enabled again.
+            if (item && item !== lastFocus.item && card.holds(card, item)) lastFocus.remember(item)
             card.reveal(item)
         }
     }
