@@ -51,7 +51,8 @@ QtObject {
         }
         if (!target) return false
         target.forceActiveFocus(focusReturn.reason)
-        // One that has the focus already keeps the reason it has.
+        // Forcing the focus on a control that has it already leaves its
+        // reason as it was.
         if (target instanceof Control) target.focusReason = focusReturn.reason
         return true
     }
