@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include <QQmlProperty>
 #include <QTest>
 
 #include "app/shell/ui.h"
@@ -81,6 +82,31 @@ void RootWindow::click(const QString& name) {
     QQuickItem* it = item(name);
     ASSERT_NE(it, nullptr) << name.toStdString();
     tarvo_test::click(window, it);
+}
+
+QString RootWindow::focused() {
+    QQuickItem* f = window->activeFocusItem();
+    return f ? f->objectName() : QString();
+}
+
+bool RootWindow::ringed(const QString& name) {
+    QQuickItem* it = item(name);
+    return it && focused() == name && QQmlProperty::read(it, "visualFocus").toBool();
+}
+
+void RootWindow::press(Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(window, key, modifiers); }
+
+bool RootWindow::tab(bool forward) {
+    constexpr unsigned kXTab = 0xff09;  // the X keysym of Tab
+    const QString before = focused();
+    x_key(window, kXTab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    return wait_for([&] { return focused() != before; });
+}
+
+bool RootWindow::tab_to(const QString& name, bool forward) {
+    for (int n = 0; n < 40 && focused() != name; ++n)
+        if (!tab(forward)) return false;
+    return focused() == name;
 }
 
 }  // namespace tarvo_test

@@ -63,6 +63,20 @@ protected:
     bool shown(const QString& name);
     void click(const QString& name);
 
+    // The objectName of the item with the keyboard focus.
+    QString focused();
+    // Whether the control `name` has the focus and shows its focus ring
+    // (the focus came from the keyboard).
+    bool ringed(const QString& name);
+    // A key click sent straight to the window.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Tab (Shift+Tab backwards) typed on the keyboard, as X reports it;
+    // false when the focus does not move.
+    bool tab(bool forward = true);
+    // Presses Tab (Shift+Tab backwards) until `name` has the focus, at most
+    // 40 times.
+    bool tab_to(const QString& name, bool forward = true);
+
     TempHome home;
     std::unique_ptr<app::Tarvo> tarvo;
     std::unique_ptr<QQmlApplicationEngine> engine;

@@ -415,6 +415,99 @@ TEST_F(Dashboards, PickerWithoutCamerasOrWithAFullDashboard) {
     EXPECT_TRUE(tarvo->picker_open);
 }
 
+// The picker from the keyboard: it takes the focus as it opens, Up and Down
+// move its highlight, Return, Enter and Space add the highlighted camera,
+// Tab and Shift+Tab stay in it, Escape closes only the picker; then the
+// button that opened it, or "Câmera" once that is gone, has the focus and
+// its ring. Opened with the mouse it shows no highlight until a key asks.
+TEST_F(Dashboards, ThePickerWorksWithTheKeyboard) {
+    store::Store s = three_cameras();
+    s.dashboards = {dashboard("d1", "Casa")};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    tarvo->go(Page::dashboard("d1"));
+    ASSERT_TRUE(wait_shown("empty-add"));
+    auto highlighted = [&] {
+        QStringList rows;
+        for (const char* id : {"c1", "c2", "c3"})
+            if (QQmlProperty::read(item(QString("pick-") + id), "highlighted").toBool()) rows << id;
+        return rows.join(",");
+    };
+    // X keysyms. X delivers keys in order: a key after Tab shows that Tab
+    // was handled.
+    constexpr unsigned kXTab = 0xff09, kXUp = 0xff52;
+
+    ASSERT_TRUE(tab_to("empty-add"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(wait_for([&] { return focused() == "picker"; })) << focused().toStdString();
+    EXPECT_TRUE(tarvo->edit_mode);
+    EXPECT_EQ(highlighted(), "c1");
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "c2");
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlighted(), "c1");
+    for (int n = 0; n < 3; ++n) press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "c3");
+
+    x_key(window, kXTab);
+    x_key(window, kXUp);
+    EXPECT_TRUE(wait_for([&] { return highlighted() == "c2"; })) << highlighted().toStdString();
+    EXPECT_EQ(focused(), "picker");
+    x_key(window, kXTab, Qt::ShiftModifier);
+    x_key(window, kXUp);
+    EXPECT_TRUE(wait_for([&] { return highlighted() == "c1"; })) << highlighted().toStdString();
+    EXPECT_EQ(focused(), "picker");
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), "picker");
+    // Tab from the page behind, where a click put the focus, comes back.
+    click("dash-name");
+    ASSERT_EQ(focused(), "dash-name");
+    x_key(window, kXTab);
+    EXPECT_TRUE(wait_for([&] { return focused() == "picker"; })) << focused().toStdString();
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(tarvo->picker_open);
+    EXPECT_TRUE(tarvo->edit_mode);
+    EXPECT_EQ(tarvo->page, Page::dashboard("d1"));
+    EXPECT_TRUE(wait_for([&] { return ringed("empty-add"); })) << focused().toStdString();
+
+    // Each key adds the highlighted camera; the focus comes back to
+    // "Câmera" once the empty state is gone.
+    struct Add {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int downs;
+        const char* camera;
+    };
+    const Add adds[] = {{Qt::Key_Return, {}, 1, "c2"}, {Qt::Key_Enter, Qt::KeypadModifier, 2, "c3"},
+                        {Qt::Key_Space, {}, 0, "c1"}};
+    for (std::size_t i = 0; i < std::size(adds); ++i) {
+        const Add& a = adds[i];
+        press(Qt::Key_Space);  // on the button that has the focus
+        ASSERT_TRUE(wait_for([&] { return focused() == "picker"; })) << a.camera;
+        for (int n = 0; n < a.downs; ++n) press(Qt::Key_Down);
+        press(a.key, a.modifiers);
+        EXPECT_FALSE(tarvo->picker_open) << a.camera;
+        ASSERT_EQ(dash().tiles.size(), i + 1);
+        EXPECT_EQ(dash().tiles[i].camera_id, a.camera);
+        EXPECT_TRUE(wait_for([&] { return ringed("pick"); })) << a.camera << ": " << focused().toStdString();
+    }
+
+    // Opened with the mouse: no highlight until a key, which shows it on
+    // the first row; a click on a row adds as before.
+    click("dash-name");
+    click("pick");
+    ASSERT_TRUE(wait_for([&] { return focused() == "picker"; }));
+    EXPECT_EQ(highlighted(), "");
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "c1");
+    click("pick-c3");
+    EXPECT_FALSE(tarvo->picker_open);
+    EXPECT_EQ(dash().tiles.back().camera_id, "c3");
+    EXPECT_TRUE(wait_for([&] { return focused() == "pick"; })) << focused().toStdString();
+    EXPECT_FALSE(ringed("pick"));
+}
+
 // A wall of two tiles in edit mode: t1 at (0, 0) 4 x 4 and t2 at (8, 0) 4 x 4.
 class Wall : public Dashboards {
 protected:

@@ -44,7 +44,6 @@ constexpr const char* kPassword = "s3cret";
 // A scan lasts 4 s; a loaded machine may add some.
 constexpr int kScanMs = 20000;
 constexpr int kNetMs = 30000;
-constexpr unsigned kXTab = 0xff09;      // the X keysym of Tab
 constexpr unsigned kXBacktab = 0xfe20;  // ISO_Left_Tab, which Qt reads as Backtab
 
 std::string dh_reply(const std::string& ip, const std::string& model, const std::string& cls, std::uint16_t port) {
@@ -203,32 +202,6 @@ protected:
 
     bool playing(const std::string& key) {
         return wait_for([&] { return tarvo->kept_video(key) && tarvo->kept_video(key)->has_picture(); }, kNetMs);
-    }
-
-    // The objectName of the item with the keyboard focus.
-    QString focused() {
-        QQuickItem* f = window->activeFocusItem();
-        return f ? f->objectName() : QString();
-    }
-
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(window, key, modifiers);
-    }
-
-    // Tab (Shift+Tab backwards) typed on the keyboard, as X reports it;
-    // false when the focus does not move.
-    bool tab(bool forward = true) {
-        const QString before = focused();
-        x_key(window, kXTab, forward ? Qt::NoModifier : Qt::ShiftModifier);
-        return wait_for([&] { return focused() != before; });
-    }
-
-    // Presses Tab (Shift+Tab backwards) until `name` has the focus, at most
-    // 40 times.
-    bool tab_to(const QString& name, bool forward = true) {
-        for (int n = 0; n < 40 && focused() != name; ++n)
-            if (!tab(forward)) return false;
-        return focused() == name;
     }
 
     std::string config_text() {
@@ -571,6 +544,70 @@ TEST_F(DialogWindow, EscapeTheCloseButtonAndTheBackdropCloseTheDialog) {
     }
 }
 
+// However the dialog closes, the button that opened it has the focus
+// again, the way it had it: with its ring when the keyboard gave it, without
+// after a click. Tab goes on from there. When a save leaves another page,
+// the first control of the new page takes the focus.
+TEST_F(DialogWindow, ClosingTheDialogGivesTheFocusBackToItsButton) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    // A click gives it back without the ring. In the empty list, "Adicionar
+    // câmera" follows "Adicionar".
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return focused() == "in-name"; }));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(wait_for([&] { return !shown("overlay") && focused() == "add-cam"; })) << focused().toStdString();
+    EXPECT_FALSE(ringed("add-cam"));
+    ASSERT_TRUE(tab());
+    EXPECT_EQ(focused(), "add-empty");
+
+    struct Way {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"escape", [&] { press(Qt::Key_Escape); }},
+        {"return on the close button",
+         [&] {
+             ASSERT_TRUE(tab_to("close", false));
+             press(Qt::Key_Return);
+         }},
+        {"close button", [&] { click("close"); }},
+        {"backdrop",
+         [&] {
+             ASSERT_TRUE(wait_for([&] { return !tarvo->dialog_opening(); }));
+             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+         }},
+        {"save",
+         [&] {
+             fill_camera(kPassword);
+             click("save");
+         }},
+    };
+    for (const Way& w : ways) {
+        ASSERT_TRUE(tab_to("add-cam", false)) << w.what;
+        press(Qt::Key_Space);
+        ASSERT_TRUE(wait_for([&] { return focused() == "in-name"; })) << w.what;
+        w.close();
+        EXPECT_TRUE(wait_for([&] { return !shown("overlay") && ringed("add-cam"); }))
+            << w.what << ": " << focused().toStdString();
+        if (&w == &ways[0]) {
+            ASSERT_TRUE(tab());
+            EXPECT_EQ(focused(), "add-empty");
+        }
+    }
+    ASSERT_EQ(tarvo->store.cameras.size(), 1u);
+
+    // Saved from the camera's page, the dialog leaves the camera list.
+    const std::string id = tarvo->store.cameras[0].id;
+    tarvo->go(Page::camera(id));
+    ASSERT_TRUE(tab_to("cam-edit"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(wait_for([&] { return focused() == "in-name"; }));
+    click("save");
+    EXPECT_TRUE(wait_for([&] { return tarvo->page == Page::cameras() && !shown("overlay") && ringed("add-cam"); }))
+        << focused().toStdString();
+}
+
 TEST_F(DialogWindow, TheScanListBuildsOnlyTheRowsInView) {
     ASSERT_NO_FATAL_FAILURE(open_with({}));
     click("add-cam");
@@ -717,9 +754,9 @@ TEST_F(DialogWindow, TheKeyboardStaysInTheDialog) {
 }
 
 // Enter and Return press the focused button as Space does, and a button
-// that a job disabled has the focus again when the job ends: "Testar", a
-// batch save that leaves the dialog open, "Buscar de novo" and the close
-// button, all from the keyboard.
+// that a job disabled has the focus again when the job ends, with the ring
+// the keyboard gave it: "Testar", a batch save that leaves the dialog open,
+// "Buscar de novo" and the close button, all from the keyboard.
 TEST_F(DialogWindow, EnterPressesTheFocusedButtonAndTheFocusOutlivesAJob) {
     ASSERT_NO_FATAL_FAILURE(open_with({}));
     ASSERT_NO_FATAL_FAILURE(open_scanned());
@@ -737,7 +774,7 @@ TEST_F(DialogWindow, EnterPressesTheFocusedButtonAndTheFocusOutlivesAJob) {
     ASSERT_TRUE(tab_to("test"));
     press(Qt::Key_Return);
     ASSERT_TRUE(ended_with_both_failed()) << dialog()->status_text().toStdString();
-    EXPECT_TRUE(wait_for([&] { return focused() == "test"; })) << focused().toStdString();
+    EXPECT_TRUE(wait_for([&] { return ringed("test"); })) << focused().toStdString();
 
     // The jobs started from here on. A key click lets the event loop run,
     // so a job that fails fast may have ended by the time it returns:
@@ -750,7 +787,7 @@ TEST_F(DialogWindow, EnterPressesTheFocusedButtonAndTheFocusOutlivesAJob) {
     press(Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(started, 1);
     ASSERT_TRUE(ended_with_both_failed()) << dialog()->status_text().toStdString();
-    EXPECT_TRUE(wait_for([&] { return focused() == "save"; })) << focused().toStdString();
+    EXPECT_TRUE(wait_for([&] { return ringed("save"); })) << focused().toStdString();
     EXPECT_TRUE(tarvo->store.cameras.empty());
     // Space acts on it at once, with no Tab first.
     press(Qt::Key_Space);

@@ -60,6 +60,7 @@ Column {
 
             TButton {
                 objectName: "edit-" + card.cameraId
+                clickFocus: true
                 variant: "ghost"
                 size: "small"
                 iconName: "pencil"

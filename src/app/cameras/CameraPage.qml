@@ -95,6 +95,7 @@ Item {
             }
             TButton {
                 objectName: "cam-edit"
+                clickFocus: true
                 variant: "ghost"
                 size: "small"
                 iconName: "pencil"

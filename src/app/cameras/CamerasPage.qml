@@ -20,6 +20,7 @@ ColumnLayout {
         title: "Câmeras"
         TButton {
             objectName: "add-cam"
+            clickFocus: true
             variant: "primary"
             size: "small"
             iconName: "plus"
@@ -41,6 +42,7 @@ ColumnLayout {
             text: "Busque câmeras na rede ou adicione pelo IP."
             TButton {
                 objectName: "add-empty"
+                clickFocus: true
                 variant: "primary"
                 text: "Adicionar câmera"
                 onClicked: page.tarvo.open_dialog("")

@@ -13,6 +13,9 @@ Button {
     property string iconName: ""
     property string tooltip: ""
     property bool loading: false
+    // A click gives it the focus too, as Tab does. For a button that opens
+    // a dialog or popup: the focus goes back to it as that closes.
+    property bool clickFocus: false
     property color foreground: variant === "primary" || variant === "danger" ? Theme.accentText : Theme.text
 
     readonly property real boxHeight: size === "xsmall" ? 20 : size === "small" ? 28 : 32
@@ -28,7 +31,7 @@ Button {
     hoverEnabled: true
     // Tab passes over a loading button; one that has the focus as it
     // starts loading keeps it (Qt refuses to take it away).
-    focusPolicy: loading && !activeFocus ? Qt.NoFocus : Qt.TabFocus
+    focusPolicy: loading && !activeFocus ? Qt.NoFocus : clickFocus ? Qt.StrongFocus : Qt.TabFocus
     opacity: enabled ? 1.0 : 0.5
     font.family: Theme.fontFamily
     font.pixelSize: size === "xsmall" ? 12 : 14

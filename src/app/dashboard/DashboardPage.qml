@@ -106,7 +106,9 @@ Item {
                 onClicked: page.tarvo.start_edit()
             }
             TButton {
+                id: pickButton
                 objectName: "pick"
+                clickFocus: true
                 visible: page.editing
                 size: "small"
                 iconName: "plus"
@@ -223,6 +225,7 @@ Item {
                 }
                 TButton {
                     objectName: "empty-add"
+                    clickFocus: true
                     anchors.horizontalCenter: parent.horizontalCenter
                     variant: "primary"
                     size: "small"
@@ -264,6 +267,7 @@ Item {
         tarvo: page.tarvo
         full: page.wall.full
         fullText: page.wall.fullText
+        home: pickButton
     }
 
     Mounted {

@@ -148,9 +148,39 @@ Window {
     }
 
 
+    // The control that opened the camera dialog gets the focus back as it
+    // closes; when that control is gone (the save showed another page) or
+    // hidden, the first control of the page takes it.
+    FocusReturn { id: dialogOpener }
+    property bool dialogShown: false
+
+    // The first control of the page that Tab reaches, else the page itself.
+    function firstStop(): Item {
+        const next = mainArea.nextItemInFocusChain(true)
+        for (let i = next; i; i = i.parent) {
+            if (i === mainArea) return next
+        }
+        return mainArea
+    }
+
     Connections {
         target: window.tarvo
         function onFocusRequested() { root.forceActiveFocus() }
+        function onDialogChanged() {
+            const shown = window.tarvo.dialog !== null
+            if (shown && !window.dialogShown) {
+                dialogOpener.remember(window.activeFocusItem)
+            } else if (!shown && window.dialogShown) {
+                giveBackLater.start()
+            }
+            window.dialogShown = shown
+        }
+    }
+    // Once the page is what the close leaves it.
+    Timer {
+        id: giveBackLater
+        interval: 0
+        onTriggered: dialogOpener.restore([window.firstStop()])
     }
     Component.onCompleted: root.forceActiveFocus()
 }

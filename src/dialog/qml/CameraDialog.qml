@@ -24,8 +24,6 @@ Rectangle {
     // The tallest the card may be; the window it sits in may allow less.
     property real maxHeight: 760
     readonly property bool batch: dialog.selectedCount > 1
-    // The control of the card that last had the keyboard focus.
-    property Item lastFocus: null
     // The status line changed and is kept in view until the body is
     // scrolled otherwise or the focus moves in it.
     property bool followStatus: false
@@ -105,36 +103,29 @@ Rectangle {
         return card.batch ? userField : nameField
     }
 
-    // After a job: the focus goes back to where it was, unless it is in
-    // the card still, or else to the first field.
+    // After a job: the focus goes back to where it was, the way it came
+    // there (a ring from the keyboard shows again), unless it moved on in
+    // the card meanwhile; or else to the first field.
     function refocus() {
         const now = card.Window.activeFocusItem
-        if (now && card.holds(card, now)) return
-        const back = card.lastFocus
-        if (back && back.visible && back.enabled)
-            back.forceActiveFocus(Qt.OtherFocusReason)
-        else
-            card.firstField().takeFocus()
+        if (now && now !== lastFocus.item && card.holds(card, now)) return
+        if (!lastFocus.restore([])) card.firstField().takeFocus()
     }
 
-    Shortcut {
-        sequences: ["Tab"]
-        onActivated: card.cycle(true)
+    TabKeys {
+        onMoved: (forward) => card.cycle(forward)
     }
-    // X reports Shift+Tab as Backtab with Shift held, which Qt matches as
-    // "Shift+Tab" and as "Backtab" both: a shortcut listing two of those
-    // would be ambiguous and act on neither. Whatever key reaches this one,
-    // ambiguous or not, it goes back.
-    Shortcut {
-        sequences: ["Backtab", "Shift+Backtab"]
-        onActivated: card.cycle(false)
-        onActivatedAmbiguously: card.cycle(false)
-    }
+    // The control of the card that last had the keyboard focus, and how
+    // it got it.
+    FocusReturn { id: lastFocus }
     Connections {
         target: card.Window.window
         function onActiveFocusItemChanged() {
             const item = card.Window.activeFocusItem
-            if (item && card.holds(card, item)) card.lastFocus = item
+            // The same control again keeps how it first got the focus: Qt
+            // gives it back by itself, for no reason of the user's, to a
+            // control enabled again.
+            if (item && item !== lastFocus.item && card.holds(card, item)) lastFocus.remember(item)
             card.reveal(item)
         }
     }
