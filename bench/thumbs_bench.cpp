@@ -106,6 +106,16 @@ Shown show(store::Store s) {
     return out;
 }
 
+// The window on one dashboard of `tiles` cameras of `peer`, shown before
+// any snapshot is answered.
+Shown show_unanswered_wall(bench::DevicePeer& peer, int tiles) {
+    store::Store s;
+    s.cameras = bench::recorder_cameras(tiles, peer.ports().at(0));
+    s.dashboards.push_back(bench::wall(s.cameras));
+    peer.hang_snapshots();
+    return show(std::move(s));
+}
+
 // The miniatures' pictures and how many of them show a loaded picture.
 int pictures_shown(QQuickWindow* window, int* total) {
     int ready = 0, all = 0;
@@ -144,9 +154,9 @@ PictureStates picture_states(QQuickWindow* window) {
     return out;
 }
 
-const char* renderer() {
+std::string renderer() {
     return QQuickWindow::sceneGraphBackend().isEmpty() ? "default (OpenGL)"
-                                                       : QQuickWindow::sceneGraphBackend().toUtf8().constData();
+                                                       : QQuickWindow::sceneGraphBackend().toStdString();
 }
 
 int memory(const Options& o) {
@@ -172,7 +182,7 @@ int memory(const Options& o) {
     std::printf("memory: %d cameras of one recorder on %zu dashboards, each snapshot %.0f MiB; platform %s, "
                 "scene graph %s\n",
                 o.cameras, tarvo->store.dashboards.size(), o.snapshot_mib,
-                QGuiApplication::platformName().toUtf8().constData(), renderer());
+                QGuiApplication::platformName().toUtf8().constData(), renderer().c_str());
     std::printf("  page without thumbnails: resident %.0f MB\n", empty);
     std::fflush(stdout);
 
@@ -201,17 +211,13 @@ int memory(const Options& o) {
 int huge(const Options& o) {
     auto peer = bench::DevicePeer::start(1, "dc:" + o.huge);
     if (!peer) return 1;
-    store::Store s;
-    s.cameras = bench::recorder_cameras(o.tiles, peer->ports().at(0));
-    s.dashboards.push_back(bench::wall(s.cameras));
-    peer->hang_snapshots();
-    Shown shown = show(std::move(s));
+    Shown shown = show_unanswered_wall(*peer, o.tiles);
     if (!shown.window) return 1;
     auto& tarvo = shown.tarvo;
     QQuickWindow* window = shown.window;
     std::printf("huge: %d cameras whose snapshot is a %s progressive JPEG of its DC scan alone; platform %s, scene "
                 "graph %s\n",
-                o.tiles, o.huge.c_str(), QGuiApplication::platformName().toUtf8().constData(), renderer());
+                o.tiles, o.huge.c_str(), QGuiApplication::platformName().toUtf8().constData(), renderer().c_str());
     std::printf("  empty page: resident %.0f MB\n", bench::resident_mib());
     std::fflush(stdout);
     peer->answer_snapshots(0);
@@ -261,22 +267,15 @@ int huge(const Options& o) {
 int pictures(const Options& o) {
     auto peer = bench::DevicePeer::start(1, o.picture);
     if (!peer) return 1;
-    store::Store s;
-    s.cameras = bench::recorder_cameras(o.tiles, peer->ports().at(0));
-    s.dashboards.push_back(bench::wall(s.cameras));
-
     // The start page's refresh gets no answer: the page as it is before any
     // thumbnail arrives.
-    peer->hang_snapshots();
-    Shown shown = show(std::move(s));
+    Shown shown = show_unanswered_wall(*peer, o.tiles);
     if (!shown.window) return 1;
     auto& tarvo = shown.tarvo;
     QQuickWindow* window = shown.window;
     const double empty = bench::resident_mib();
     std::printf("pictures: %d tiles, each a %s JPEG; platform %s, scene graph %s\n", o.tiles, o.picture.c_str(),
-                QGuiApplication::platformName().toUtf8().constData(),
-                QQuickWindow::sceneGraphBackend().isEmpty() ? "default (OpenGL)"
-                                                            : QQuickWindow::sceneGraphBackend().toUtf8().constData());
+                QGuiApplication::platformName().toUtf8().constData(), renderer().c_str());
     std::printf("  empty page: resident %.0f MB\n", empty);
     std::fflush(stdout);
 
