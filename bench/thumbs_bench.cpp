@@ -49,6 +49,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "app/miniature_view.h"
 #include "app/shell/ui.h"
 #include "app/tarvo.h"
 #include "args.h"
@@ -116,16 +117,18 @@ Shown show_unanswered_wall(bench::DevicePeer& peer, int tiles) {
     return show(std::move(s));
 }
 
-// The miniatures' pictures and how many of them show a loaded picture.
+// The miniatures' tiles and how many of them show a picture.
 int pictures_shown(QQuickWindow* window, int* total) {
     int ready = 0, all = 0;
     std::vector<QQuickItem*> todo{window->contentItem()};
     while (!todo.empty()) {
         QQuickItem* it = todo.back();
         todo.pop_back();
-        if (it->objectName() == "dmini-picture") {
-            ++all;
-            ready += it->isVisible() && it->property("status").toInt() == 1;  // Image.Ready
+        if (auto* mini = qobject_cast<app::MiniatureView*>(it)) {
+            for (int i = 0; i < mini->count(); ++i) {
+                ++all;
+                ready += !mini->tileAt(i).value("picture").toSize().isEmpty();
+            }
         }
         for (QQuickItem* c : it->childItems()) todo.push_back(c);
     }

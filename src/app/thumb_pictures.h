@@ -57,6 +57,8 @@ class ThumbProvider : public QQuickImageProvider {
 public:
     explicit ThumbProvider(std::shared_ptr<ThumbPictures> pictures);
     QImage requestImage(const QString& id, QSize* size, const QSize& requested) override;
+    // The registry it serves, for items that draw the pictures themselves.
+    const std::shared_ptr<ThumbPictures>& pictures() const { return pictures_; }
 
 private:
     std::shared_ptr<ThumbPictures> pictures_;

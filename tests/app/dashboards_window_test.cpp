@@ -13,6 +13,7 @@
 #include <QQmlProperty>
 #include <QTest>
 
+#include "app/miniature_view.h"
 #include "app_fixture.h"
 #include "device_pictures.h"
 #include "ui_support.h"
@@ -56,14 +57,16 @@ protected:
     }
     // Writes the pending save, if any, now.
     void save_now() { tarvo->flush_save(); }
-    // The tiles of a dashboard card's miniature, once made (they come a
-    // moment after the card); empty while they are not.
-    std::vector<QQuickItem*> mini_tiles(const std::string& dash_id) {
-        std::vector<QQuickItem*> out;
-        QQuickItem* tiles = find(item(QString::fromStdString("dmini-" + dash_id)), "dmini-tiles");
-        if (!tiles) return out;
-        for (QQuickItem* c : tiles->childItems())
-            if (c->objectName() == "dmini-tile") out.push_back(c);
+    // The item that draws a dashboard card's miniature, or null.
+    app::MiniatureView* miniature(const std::string& dash_id) {
+        return qobject_cast<app::MiniatureView*>(find(item(QString::fromStdString("dmini-" + dash_id)), "dmini-tiles"));
+    }
+    // The tiles of a dashboard card's miniature as last drawn; empty while
+    // the card is not drawn.
+    std::vector<QVariantMap> mini_tiles(const std::string& dash_id) {
+        std::vector<QVariantMap> out;
+        app::MiniatureView* view = miniature(dash_id);
+        for (int i = 0; view && i < view->count(); ++i) out.push_back(view->tileAt(i));
         return out;
     }
 };
@@ -201,21 +204,52 @@ TEST_F(Dashboards, MiniaturesPlaceTilesOnTheGrid) {
     ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
     ASSERT_TRUE(wait_shown("dmini-d1"));
     QQuickItem* mini = item("dmini-d1");
-    std::vector<QQuickItem*> tiles;
+    std::vector<QVariantMap> tiles;
     ASSERT_TRUE(wait_for([&] { return (tiles = mini_tiles("d1")).size() == 3; }));
-    EXPECT_DOUBLE_EQ(tiles[0]->x(), mini->width() * 8 / 12);
-    EXPECT_DOUBLE_EQ(tiles[0]->y(), mini->height() / 3);
-    EXPECT_DOUBLE_EQ(tiles[0]->x() + tiles[0]->width(), mini->width());
-    EXPECT_DOUBLE_EQ(tiles[0]->y() + tiles[0]->height(), mini->height());
-    EXPECT_DOUBLE_EQ(tiles[2]->x(), mini->width() * 8 / 12);
+    // Each tile's cell, without the 1 px each side that makes the seams.
+    auto cell_of = [](const QVariantMap& t) { return t.value("box").toRectF().adjusted(-1, -1, 1, 1); };
+    // Places are worked out in single precision.
+    constexpr double kFloat = 1e-3;
+    const QRectF t1 = cell_of(tiles[0]);
+    EXPECT_NEAR(t1.x(), mini->width() * 8 / 12, kFloat);
+    EXPECT_NEAR(t1.y(), mini->height() / 3, kFloat);
+    EXPECT_NEAR(t1.right(), mini->width(), kFloat);
+    EXPECT_NEAR(t1.bottom(), mini->height(), kFloat);
+    EXPECT_NEAR(cell_of(tiles[2]).x(), mini->width() * 8 / 12, kFloat);
     EXPECT_EQ(dash().tiles[2].rect, (store::Rect{40, 0, 4, 2}));
-    // The miniature tile colour where no thumbnail is.
+    // The camera's name, an empty one for a camera that is gone.
+    EXPECT_EQ(tiles[0].value("label").toString(), "Portão");
+    EXPECT_EQ(tiles[0].value("labelText").toString(), "Portão");
+    EXPECT_EQ(tiles[1].value("label").toString(), "");
+    EXPECT_TRUE(tiles[1].value("labelBox").toRectF().isEmpty());
+    // The miniature tile colour where no thumbnail is; the name's backing
+    // darkens it.
     QImage img = save_screen(window, "dashboards-miniatures");
-    const QPointF p = tiles[1]->mapToScene(QPointF(tiles[1]->width() / 2, 6));
-    EXPECT_EQ(QColor(img.pixel(p.toPoint())).name(), "#2b5f46");
+    QQuickItem* view = miniature("d1");
+    auto colour_at = [&](QPointF p) {
+        return img.pixelColor((view->mapToScene(p) * img.devicePixelRatio()).toPoint());
+    };
+    const QRectF box2 = tiles[1].value("box").toRectF();
+    EXPECT_EQ(colour_at({box2.center().x(), box2.top() + 6}).name(), "#2b5f46");
+    const QRectF box1 = tiles[0].value("box").toRectF();
+    const QRectF backing = tiles[0].value("labelBox").toRectF();
+    ASSERT_FALSE(backing.isEmpty());
+    EXPECT_NEAR(backing.left(), box1.left() + 4, 0.01);
+    EXPECT_NEAR(backing.bottom(), box1.bottom() - 4, 0.01);
+    EXPECT_EQ(colour_at({box1.center().x(), box1.top() + 6}).name(), "#2b5f46");
+    const QColor dark = colour_at({backing.left() + 1.5, backing.center().y()});
+    EXPECT_LT(dark.green(), 0x5F * 0.6) << dark.name().toStdString();
+    // A name too long for its tile is cut with an ellipsis inside the tile.
+    tarvo->store.cameras[1].name = QString(60, QChar('G')).toStdString();
+    tarvo->redraw();
+    ASSERT_TRUE(wait_for([&] { return mini_tiles("d1").at(2).value("label").toString().size() == 60; }));
+    const QVariantMap long_name = mini_tiles("d1").at(2);
+    EXPECT_TRUE(long_name.value("labelText").toString().endsWith(QChar(0x2026)))
+        << long_name.value("labelText").toString().toStdString();
+    EXPECT_LE(long_name.value("labelBox").toRectF().right(), long_name.value("box").toRectF().right() - 4 + 0.01);
     // An empty dashboard: background and border only.
-    ASSERT_TRUE(wait_for([&] { return find(item("dmini-d2"), "dmini-tiles"); }));
-    EXPECT_TRUE(mini_tiles("d2").empty());
+    ASSERT_TRUE(wait_for([&] { return miniature("d2"); }));
+    EXPECT_EQ(miniature("d2")->count(), 0);
 }
 
 TEST_F(Dashboards, DevicePicturesAreDecodedNoLargerThanTheMiniaturesNeedAndCoverTheirTiles) {
@@ -245,24 +279,26 @@ TEST_F(Dashboards, DevicePicturesAreDecodedNoLargerThanTheMiniaturesNeedAndCover
     }
     tarvo->redraw();
 
-    // Each tile's picture with the camera it shows, in the cards' order.
-    std::vector<std::pair<std::string, QQuickItem*>> pictures;
+    // Each tile as drawn with the camera it shows, in the cards' order,
+    // once every one shows its picture.
+    std::vector<std::pair<std::string, QVariantMap>> pictures;
     for (const store::Dashboard& d : {whole, parts}) {
-        std::vector<QQuickItem*> tiles;
-        ASSERT_TRUE(wait_for([&] { return (tiles = mini_tiles(d.id)).size() == d.tiles.size(); }));
-        for (std::size_t i = 0; i < tiles.size(); ++i)
-            pictures.emplace_back(d.tiles[i].camera_id, find(tiles[i], "dmini-picture"));
+        std::vector<QVariantMap> tiles;
+        ASSERT_TRUE(wait_for([&] {
+            tiles = mini_tiles(d.id);
+            return tiles.size() == d.tiles.size() && std::all_of(tiles.begin(), tiles.end(), [](const QVariantMap& t) {
+                       return !t.value("picture").toSize().isEmpty();
+                   });
+        }));
+        for (std::size_t i = 0; i < tiles.size(); ++i) pictures.emplace_back(d.tiles[i].camera_id, tiles[i]);
     }
     ASSERT_EQ(pictures.size(), 5u);
-    ASSERT_TRUE(wait_for([&] {
-        return std::all_of(pictures.begin(), pictures.end(), [](const auto& p) {
-            return p.second && p.second->isVisible() && p.second->property("status").toInt() == 1;  // Image.Ready
-        });
-    }));
-    for (const auto& [camera_id, picture] : pictures) {
-        SCOPED_TRACE(camera_id + " in a tile of " + std::to_string(picture->width()) + "x" +
-                     std::to_string(picture->height()));
-        expect_bounded_cover(picture, sizes.at(camera_id), 320);
+    const double dpr = window->effectiveDevicePixelRatio();
+    for (const auto& [camera_id, t] : pictures) {
+        const QRectF box = t.value("box").toRectF();
+        SCOPED_TRACE(camera_id + " in a tile of " + std::to_string(box.width()) + "x" + std::to_string(box.height()));
+        expect_bounded_cover(box, t.value("picture").toSize(), t.value("pictureRect").toRectF(), dpr,
+                             sizes.at(camera_id), 320);
     }
     save_screen(window, "dashboards-device-pictures");
 }

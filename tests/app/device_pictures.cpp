@@ -21,16 +21,20 @@ void expect_bounded_cover(QQuickItem* picture, QSize original, double largest_si
     ASSERT_TRUE(picture && picture->window());
     QQuickItem* image = find(picture, "picture-image");
     ASSERT_TRUE(image);
-    const double dpr = picture->window()->effectiveDevicePixelRatio();
     // Image's implicit size is the size it decoded.
-    const QSizeF decoded(image->implicitWidth(), image->implicitHeight());
+    expect_bounded_cover(QRectF(0, 0, picture->width(), picture->height()),
+                         QSizeF(image->implicitWidth(), image->implicitHeight()),
+                         QRectF(image->x(), image->y(), image->width(), image->height()),
+                         picture->window()->effectiveDevicePixelRatio(), original, largest_side);
+}
+
+void expect_bounded_cover(QRectF box, QSizeF decoded, QRectF drawn, double dpr, QSize original,
+                          double largest_side) {
     const double bound = std::ceil(2 * largest_side * dpr);
     EXPECT_GT(decoded.width(), 0);
     EXPECT_LE(decoded.width(), std::min<double>(bound, original.width()));
     EXPECT_LE(decoded.height(), std::min<double>(bound, original.height()));
 
-    const QRectF box(0, 0, picture->width(), picture->height());
-    const QRectF drawn(image->x(), image->y(), image->width(), image->height());
     EXPECT_TRUE(drawn.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) << "drawn at " << drawn.x() << "," << drawn.y()
                                                                      << " " << drawn.width() << "x" << drawn.height();
     EXPECT_NEAR(drawn.center().x(), box.center().x(), 0.5);

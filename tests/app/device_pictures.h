@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QQuickItem>
+#include <QRectF>
 #include <QSize>
 
 namespace tarvo_test {
@@ -23,5 +24,9 @@ void write_jpeg(const std::filesystem::path& path, QSize size, QColor colour = Q
 // enlarged; drawn centred over its whole box, aspect ratio kept; and, for
 // a shape from 1:2 to 2:1, from at least as many pixels as it covers.
 void expect_bounded_cover(QQuickItem* picture, QSize original, double largest_side);
+// The same for a picture drawn without an item of its own: decoded at
+// `decoded` pixels and drawn at `drawn` to cover `box`, at pixel ratio `dpr`.
+void expect_bounded_cover(QRectF box, QSizeF decoded, QRectF drawn, double dpr, QSize original,
+                          double largest_side);
 
 }  // namespace tarvo_test

@@ -14,6 +14,7 @@
 #include <QQmlProperty>
 
 #include "app/event_time.h"
+#include "app/miniature_view.h"
 #include "app_fixture.h"
 #include "device_pictures.h"
 #include "support/device_sim.h"
@@ -203,35 +204,26 @@ TEST_F(EventsWindow, DashboardMiniaturesShowTheDevicesPictures) {
     ASSERT_NO_FATAL_FAILURE(open(with_passwords(std::move(s))));
     ASSERT_EQ(tarvo->page, Page::dashboards());
     ASSERT_TRUE(wait_for([&] { return tarvo->thumbs.size() == 2; }, 15000));
-    // Every miniature picture with a thumbnail has loaded it; the camera
-    // with its own address has none.
-    QQuickItem* mini = item("dmini-d1");
+    // Every miniature tile with a thumbnail shows it; the camera with its
+    // own address has none.
+    auto* mini = qobject_cast<app::MiniatureView*>(find(item("dmini-d1"), "dmini-tiles"));
     ASSERT_TRUE(mini);
-    std::vector<QQuickItem*> pictures;
-    std::function<void(QQuickItem*)> collect = [&](QQuickItem* it) {
-        if (it->objectName() == "dmini-picture") pictures.push_back(it);
-        for (QQuickItem* c : it->childItems()) collect(c);
+    auto with_picture = [&] {
+        std::vector<QVariantMap> out;
+        for (int i = 0; i < mini->count(); ++i) {
+            const QVariantMap t = mini->tileAt(i);
+            if (!t.value("picture").toSize().isEmpty()) out.push_back(t);
+        }
+        return out;
     };
-    // The tiles come a moment after the card.
-    ASSERT_TRUE(wait_for([&] {
-        pictures.clear();
-        collect(mini);
-        return pictures.size() == 3;
-    }));
-    ASSERT_TRUE(wait_for([&] {
-        int ready = 0;
-        for (QQuickItem* p : pictures) ready += p->isVisible() && p->property("status").toInt() == 1;
-        return ready == 2;
-    }, 15000));
+    ASSERT_TRUE(wait_for([&] { return mini->count() == 3 && with_picture().size() == 2; }, 15000));
+    EXPECT_TRUE(mini->tileAt(2).value("picture").toSize().isEmpty());
     const QImage screen = save_screen(window, "dashboards-thumbnails");
     // Channel 1 is red, channel 3 blue.
-    auto colour_at = [&](QQuickItem* p) {
-        const QPointF c = p->mapToScene(QPointF(p->width() / 2, p->height() / 2));
-        return screen.pixelColor((c * screen.devicePixelRatio()).toPoint());
-    };
     std::vector<QColor> colours;
-    for (QQuickItem* p : pictures) {
-        if (p->isVisible()) colours.push_back(colour_at(p));
+    for (const QVariantMap& t : with_picture()) {
+        const QPointF c = mini->mapToScene(t.value("box").toRectF().center());
+        colours.push_back(screen.pixelColor((c * screen.devicePixelRatio()).toPoint()));
     }
     ASSERT_EQ(colours.size(), 2u);
     EXPECT_GT(colours[0].red(), 200) << colours[0].name().toStdString();

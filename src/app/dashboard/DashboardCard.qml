@@ -17,8 +17,7 @@ Item {
     required property string dashId
     required property string name
     required property bool favorite
-    // The miniature's rows: tileId, cellX, cellY, cellW, cellH (cells as
-    // drawn), label, thumb (a URL or "").
+    // The miniature's model (MiniTiles).
     required property var tiles
     objectName: "dcard-" + dashId
     // The view that lays the cards out gives the height: the miniature, the
@@ -26,10 +25,6 @@ Item {
     width: 320
 
     HoverHandler { id: hover }
-
-    // A card that goes (scrolled away, the page left) before its tiles are
-    // all made stops making them.
-    Component.onDestruction: tilesLoader.active = false
 
     MouseArea {
         anchors.fill: parent
@@ -48,14 +43,15 @@ Item {
         border.color: hover.hovered ? Theme.accent : Theme.line
         clip: true
 
-        // The tiles come a moment after the card, made a little at a time
-        // between frames: a wall of up to 144 tiles does not hold up the
-        // page's first frame nor a scroll.
-        Loader {
-            id: tilesLoader
+        MiniatureView {
+            objectName: "dmini-tiles"
             anchors.fill: parent
-            asynchronous: true
-            Component.onCompleted: setSource(Qt.resolvedUrl("MiniatureTiles.qml"), {rows: card.tiles})
+            tiles: card.tiles
+            largestSide: 320
+            tileColor: Theme.ticked
+            textColor: Theme.text
+            fontFamily: Theme.fontFamily
+            rem: Theme.rem
         }
         // Rounds the tiles' corners with the box and draws its border
         // over them.
