@@ -173,16 +173,17 @@ TEST_F(RootModels, ARedrawForOneCameraReachesOnlyTheMiniatureRowsThatShowIt) {
     EXPECT_EQ(miniature(*tarvo, 0)->data(miniature(*tarvo, 0)->index(0), label).toString(), "Entrada");
     EXPECT_TRUE(miniature(*tarvo, 1)->data(miniature(*tarvo, 1)->index(0), thumb).toString().startsWith("image://"));
 
-    // An event of c1 coming in redraws the root view and no miniature.
+    // An event of c1 coming in is counted as unread and changes no miniature.
     std::vector<std::unique_ptr<ModelSpy>> minis;
     for (int i = 0; i < 3; ++i) minis.push_back(std::make_unique<ModelSpy>(miniature(*tarvo, i)));
-    QSignalSpy redrawn(tarvo.get(), &Tarvo::changed);
+    QSignalSpy counted(tarvo.get(), &Tarvo::unreadChanged);
     events::Event e;
     e.id = "e1";
     e.camera_id = "c1";
     e.code = "VideoMotion";
     tarvo->event_sender().send(e);
-    ASSERT_TRUE(wait_for([&] { return redrawn.count() > 0; }));
+    ASSERT_TRUE(wait_for([&] { return counted.count() > 0; }));
+    ASSERT_FALSE(tarvo->events.empty());
     EXPECT_EQ(tarvo->events.front().id, "e1");
     for (const auto& spy : minis) EXPECT_EQ(spy->counts(), "0 0 0 0");
 }
