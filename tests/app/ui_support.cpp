@@ -173,6 +173,20 @@ bool wait_for_without_timers(const std::function<bool()>& cond, int ms) {
     }
 }
 
+bool wait_for_layout(QQuickWindow* window, int ms) {
+    // A frame already being drawn may have started before the call: wait
+    // for the end of the next one.
+    int frames = 0;
+    auto counting = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; });
+    window->update();
+    const bool drawn = wait_for([&] {
+        if (frames == 1) window->update();
+        return frames >= 2;
+    }, ms);
+    QObject::disconnect(counting);
+    return drawn;
+}
+
 QImage save_screen(QQuickWindow* window, const QString& name) {
     QImage img = window->grabWindow();
     QDir().mkpath(QStringLiteral(TARVO_SCREENS_DIR));

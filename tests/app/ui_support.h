@@ -68,6 +68,10 @@ bool wait_for(const std::function<bool()>& cond, int ms = 15000);
 // network runtime hands over) and no timer: work a timer was set for is
 // held back until the wait ends.
 bool wait_for_without_timers(const std::function<bool()>& cond, int ms = 15000);
+// Processes events until the window has drawn a frame begun after the call:
+// the layout work pending now (positioners, anchors and what they move)
+// is done by then.
+bool wait_for_layout(QQuickWindow* window, int ms = 15000);
 
 // Grabs the window and writes it as <build>/screens/<name>.png; returns the
 // grabbed picture.

@@ -647,15 +647,19 @@ TEST_F(DialogWindow, TheDialogFitsTheSmallestWindow) {
     // The toggle is below the part of the body in view: the wheel, beside
     // the scan list, brings it up.
     QQuickItem* body = item("dialog-body");
-    const QRectF body_rect = body->mapRectToScene(body->boundingRect());
     auto in_body = [&](const QString& name) {
-        return body_rect.contains(item(name)->mapRectToScene(item(name)->boundingRect()));
+        return body->mapRectToScene(body->boundingRect())
+            .contains(item(name)->mapRectToScene(item(name)->boundingRect()));
     };
-    for (int n = 0; n < 20 && !in_body("adv"); ++n) {
+    // Each step on the body as laid out: a wheel step on a body whose
+    // height is not known yet may find nothing to scroll.
+    for (int n = 0; n < 20; ++n) {
+        ASSERT_TRUE(wait_for_layout(window));
+        if (in_body("adv")) break;
         wheel(window, body->mapToScene({8, body->height() / 2}).toPoint(), -1);
         wait_for([&] { return !QQmlProperty::read(body, "moving").toBool(); });
     }
-    ASSERT_TRUE(in_body("adv"));
+    ASSERT_TRUE(in_body("adv")) << "'adv' not scrolled into view after 20 wheel steps";
     click("adv");
     ASSERT_TRUE(dialog()->is_advanced());
     ASSERT_TRUE(wait_for([&] { return shown("in-custom-url"); }));
@@ -819,8 +823,10 @@ TEST_F(DialogWindow, TheStatusLineComesIntoViewWhenItChanges) {
                body->mapRectToScene(body->boundingRect())
                    .contains(status->mapRectToScene(status->boundingRect()));
     };
-    // The user scrolls the body back to its top.
+    // The user scrolls the body back to its top, once the last change is
+    // laid out: the status line is below the part in view.
     auto from_top = [&] {
+        ASSERT_TRUE(wait_for_layout(window));
         QQmlProperty::write(body, "contentY", 0);
         ASSERT_FALSE(status_in_view());
     };

@@ -112,31 +112,45 @@ def challenge_params(value):
     return auth_params(rest)
 
 
-def colour_jpeg(colour):
-    """A 320x180 JPEG of one colour. Encoded once per cache folder and kept
-    there for the other peers of the run: starting an encoder on a busy
-    machine can take longer than a snapshot may."""
+def colour_jpegs():
+    """A 320x180 JPEG of each colour of COLOURS, in order. Encoded by one
+    ffmpeg run and kept in the cache folder for the other peers of the run:
+    starting an encoder on a busy machine can take seconds, so the pictures
+    are made before the device reports ready, never while a request waits."""
     folder = os.environ.get("XDG_CACHE_HOME") or tempfile.gettempdir()
-    path = os.path.join(folder, "tarvo-device-sim-%s-320x180.jpg" % colour)
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-        if data.startswith(b"\xff\xd8"):
-            return data
-    except OSError:
-        pass
-    data = subprocess.run(
-        ["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=%s:s=320x180" % colour,
-         "-frames:v", "1", "-f", "mjpeg", "-"],
-        check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL).stdout
-    try:
-        fd, partial = tempfile.mkstemp(dir=folder, prefix=".tarvo-device-sim-")
-        with os.fdopen(fd, "wb") as f:
-            f.write(data)
-        os.replace(partial, path)
-    except OSError:
-        pass
-    return data
+    paths = [os.path.join(folder, "tarvo-device-sim-%s-320x180.jpg" % c) for c in COLOURS]
+    cached = []
+    for path in paths:
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except OSError:
+            break
+        if not data.startswith(b"\xff\xd8"):
+            break
+        cached.append(data)
+    if len(cached) == len(COLOURS):
+        return cached
+    with tempfile.TemporaryDirectory(dir=folder, prefix=".tarvo-device-sim-") as work:
+        command = ["ffmpeg", "-loglevel", "error"]
+        for c in COLOURS:
+            command += ["-f", "lavfi", "-i", "color=c=%s:s=320x180" % c]
+        for n in range(len(COLOURS)):
+            command += ["-map", "%d" % n, "-frames:v", "1", "-f", "mjpeg", os.path.join(work, "%d.jpg" % n)]
+        subprocess.run(command, check=True, stdin=subprocess.DEVNULL)
+        out = []
+        for n, path in enumerate(paths):
+            with open(os.path.join(work, "%d.jpg" % n), "rb") as f:
+                data = f.read()
+            out.append(data)
+            try:
+                fd, partial = tempfile.mkstemp(dir=folder, prefix=".tarvo-device-sim-")
+                with os.fdopen(fd, "wb") as f:
+                    f.write(data)
+                os.replace(partial, path)
+            except OSError:
+                pass
+    return out
 
 
 class Device:
@@ -149,8 +163,7 @@ class Device:
         self.snapshot_mode = "jpeg"
         self.channel_modes = {}     # channel -> its own snapshot mode
         self.snapshot_changed = threading.Condition()
-        self.jpegs = {}
-        self.jpeg_lock = threading.Lock()
+        self.jpegs = colour_jpegs()
         self.nonce = secrets.token_hex(16)
         self.opaque = "0p4qu3" + secrets.token_hex(4)
         self.raw_challenges = None  # list of WWW-Authenticate values, when set
@@ -213,13 +226,7 @@ class Device:
         return "digest" if p.get("response") == want else "wrong"
 
     def jpeg(self, channel):
-        # One encoder run per channel: requests arriving meanwhile wait for
-        # it rather than each starting their own (a burst of them would take
-        # longer than a snapshot may).
-        with self.jpeg_lock:
-            if channel not in self.jpegs:
-                self.jpegs[channel] = colour_jpeg(COLOURS[(channel - 1) % len(COLOURS)])
-            return self.jpegs[channel]
+        return self.jpegs[(channel - 1) % len(COLOURS)]
 
     def mode_for(self, channel):
         return self.channel_modes.get(channel, self.snapshot_mode)
