@@ -28,11 +28,11 @@
 #include "args.h"
 #include "device_peer_client.h"
 #include "event_counter.h"
-#include "home.h"
 #include "events/watcher.h"
 #include "platform/log.h"
 #include "store/data_dir.h"
 #include "store/store.h"
+#include "small_home.h"
 #include "support/small_disk.h"
 
 namespace {
@@ -80,14 +80,9 @@ long lines_in(const fs::path& file) {
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    const fs::path home = fs::temp_directory_path() / ("tarvo-disk-" + std::to_string(::getpid()));
-    fs::create_directories(home);
     tarvo::testing::SmallDisk disk;  // before any thread starts
-    if (std::string why = disk.mount(home, std::uint64_t(o.size_mib) << 20); !why.empty()) {
-        std::fprintf(stderr, "%s (the benchmark needs root)\n", why.c_str());
-        return 1;
-    }
-    bench::use_home(home.string());
+    // The data folder and the thumbnails both on the small file system.
+    const fs::path home = bench::use_small_home(disk, "tarvo-disk", o.size_mib);
     tarvo::log::init();
     const fs::path data = store::data_dir();
 

@@ -40,6 +40,7 @@
 #include "events/disk_room.h"
 #include "platform/log.h"
 #include "store/data_dir.h"
+#include "small_home.h"
 #include "support/small_disk.h"
 
 namespace {
@@ -109,17 +110,9 @@ Leftovers look_at(const fs::path& folder, std::uintmax_t size, const std::set<fs
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    const fs::path home = fs::temp_directory_path() / ("tarvo-disk-thumbs-" + std::to_string(::getpid()));
-    fs::create_directories(home);
     tarvo::testing::SmallDisk disk;  // before any thread starts
-    if (std::string why = disk.mount(home, std::uint64_t(o.size_mib) << 20); !why.empty()) {
-        std::fprintf(stderr, "%s (the benchmark needs root)\n", why.c_str());
-        return 1;
-    }
-    ::setenv("HOME", home.c_str(), 1);
     // The data folder and the thumbnails both on the small file system.
-    ::unsetenv("XDG_DATA_HOME");
-    ::unsetenv("XDG_CACHE_HOME");
+    const fs::path home = bench::use_small_home(disk, "tarvo-disk-thumbs", o.size_mib);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     tarvo::log::init();
     QGuiApplication qt(argc, argv);
