@@ -81,7 +81,7 @@ long lines_in(const fs::path& file) {
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     tarvo::testing::SmallDisk disk;  // before any thread starts
-    // The data folder and the thumbnails both on the small file system.
+    // The data folder on the small file system.
     const fs::path home = bench::use_small_home(disk, "tarvo-disk", o.size_mib);
     tarvo::log::init();
     const fs::path data = store::data_dir();
