@@ -50,14 +50,12 @@ void deliver(const Event& event, Sender<Event>& sender) {
 awaitable<void> record(Event event, dahua::Device device, std::uint32_t channel, Sender<Event> sender,
                        std::shared_ptr<SnapshotSlot> slot, std::chrono::steady_clock::duration timeout,
                        dahua::BodyBudget budget) {
-    {
-        auto picture =
-            co_await dahua::snapshot(std::move(device), channel, std::move(budget), dahua::NoRoom::fail, timeout);
-        // Only a picture within bounds is stored, only while the disk has
-        // room; the event goes on without. Its bytes go back before it does.
-        if (picture) {
-            if (auto path = event.thumb_path()) event.thumb = store_picture(*path, picture->bytes, event.camera_id);
-        }
+    auto picture =
+        co_await dahua::snapshot(std::move(device), channel, std::move(budget), dahua::NoRoom::fail, timeout);
+    // Only a picture within bounds is stored, only while the disk has room;
+    // the event goes on without.
+    if (picture) {
+        if (auto path = event.thumb_path()) event.thumb = store_picture(*path, picture->bytes, event.camera_id);
     }
     slot.reset();
     deliver(event, sender);

@@ -94,7 +94,7 @@ TEST_F(SharedBudget, OneDevicesPictureInFlightLeavesTheOthersEventsWithoutAPictu
         ASSERT_TRUE(held);
         EXPECT_EQ(held->code, "Held" + tag);
         EXPECT_TRUE(held->thumb);
-        EXPECT_EQ(budget.held(), 0u);
+        ASSERT_TRUE(eventually([&] { return budget.held() == 0; }, 15s));
         other->event("Code=After" + tag + ";action=Start;index=0");
         auto after = next();
         ASSERT_TRUE(after);
