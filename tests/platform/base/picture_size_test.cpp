@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <span>
 #include <string>
 
 #include "support/jpeg_header.h"
+
+namespace tarvo {
+void PrintTo(const PictureSize& s, std::ostream* out) {
+    *out << s.width << "x" << s.height << ", " << s.components << " components, " << s.scans << " scans";
+}
+}  // namespace tarvo
 
 namespace {
 
