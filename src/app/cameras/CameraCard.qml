@@ -23,6 +23,8 @@ T.Control {
     property real captionHeight: 20
     // Whether Tab stops at this card.
     property bool tabStop: true
+    // Whether the picture plays: the card is in sight.
+    property bool live: true
     // The focus is on the card, or came from the keyboard to one of its
     // buttons: the buttons show and Tab reaches them.
     readonly property bool keyboardInside: activeFocus || edit.visualFocus || del.visualFocus
@@ -30,7 +32,8 @@ T.Control {
     objectName: "card-" + cameraId
     width: 320
     height: column.implicitHeight
-    focusPolicy: tabStop ? Qt.TabFocus : Qt.NoFocus
+    // Qt refuses to take Tab away from the item with the focus.
+    focusPolicy: tabStop || activeFocus ? Qt.TabFocus : Qt.NoFocus
 
     function open() {
         card.tarvo.go(RootView.Camera, card.cameraId)
@@ -61,6 +64,7 @@ T.Control {
                 anchors.fill: parent
                 tarvo: card.tarvo  // place: the default, a camera card
                 placeId: card.cameraId
+                active: card.live
                 onClicked: card.open()
             }
 

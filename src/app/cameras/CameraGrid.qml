@@ -8,6 +8,8 @@ import Tarvo.Theme
 // wrap, 1.25 rem apart both ways, with 1.5 rem left, right and below, the
 // whole list scrolling. Only the cards in sight exist, each playing its
 // stream: a card that leaves sight is destroyed and lets its video view go.
+// (The view makes part of the row below sight as well; those cards play
+// nothing until they come into sight.)
 //
 // Keyboard: the grid is one stop of Tab, at the card that last had the focus
 // when it is in sight, else at the first one in sight. Arrows move between
@@ -55,11 +57,19 @@ GridView {
         tarvo: grid.tarvo
         captionHeight: grid.captionHeight
         tabStop: index === grid.entryIndex
+        // From the card's row, which the card knows before the view places it.
+        live: grid.rowInSight(Math.floor(index / grid.columns))
         onKeyboardInsideChanged: {
             if (!keyboardInside) return
             grid.focusIndex = index
             grid.positionViewAtIndex(index, GridView.Contain)
         }
+    }
+
+    // Whether a row of cards shows, whole or in part.
+    function rowInSight(row: int): bool {
+        const top = row * cellHeight - (contentY - originY)
+        return top < height && top + cardHeight > 0
     }
 
     // Gives the card at `index` the focus, scrolled into sight first.

@@ -4,7 +4,6 @@ import QtQuick
 import QtQuick.Layouts
 import Tarvo.Components
 import Tarvo.Root
-import Tarvo.Theme
 
 // The camera list: header with "Adicionar", then the cards of the cameras,
 // those in sight playing their cameras' sub streams, or the empty state
