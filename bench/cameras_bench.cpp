@@ -40,12 +40,12 @@
 #include "closed_port.h"
 #include "event_loop.h"
 #include "figures.h"
+#include "key_figures.h"
 #include "recorder.h"
 #include "rtsp_listener.h"
 #include "store/data_dir.h"
 #include "store/records_json.h"
 #include "ui_app.h"
-#include "x_key.h"
 
 namespace {
 
@@ -75,21 +75,6 @@ void write_config(int cameras, std::uint16_t http_port, std::uint16_t rtsp_port)
     std::ofstream(store::data_dir() / "config.json") << store::json::store_text(s);
 }
 
-std::string ms_text(double ms) {
-    if (ms < 0) return "—";
-    char out[32];
-    if (ms >= 1000) std::snprintf(out, sizeof out, "%.1f s", ms / 1000);
-    else std::snprintf(out, sizeof out, "%.0f ms", ms);
-    return out;
-}
-
-std::string first_then(const std::vector<double>& v) {
-    if (v.empty()) return "—";
-    std::string s = ms_text(v.front());
-    if (v.size() > 1) s += ", then " + ms_text(bench::median(std::vector<double>(v.begin() + 1, v.end())));
-    return s;
-}
-
 // Items below `root` whose objectName starts with `prefix`.
 int count_named(QQuickItem* root, const QString& prefix) {
     if (!root) return 0;
@@ -104,27 +89,6 @@ QQuickItem* find_named(QQuickItem* root, const QString& name) {
     for (QQuickItem* c : root->childItems())
         if (QQuickItem* found = find_named(c, name)) return found;
     return nullptr;
-}
-
-// Ctrl+\ through the X server; the milliseconds to the first frame drawn
-// after the sidebar flag changed, or -1 past the limit.
-double key_to_frame(app::Tarvo& tarvo, QQuickWindow* window, int limit_s) {
-    std::atomic<long long> toggled{0}, drawn{0};
-    auto on_toggle = QObject::connect(&tarvo, &app::Tarvo::sidebarHiddenChanged, [&] {
-        if (!toggled) toggled = bench::monotonic_ns();
-    });
-    auto on_frame = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&] {
-            if (toggled && !drawn) drawn = bench::monotonic_ns();
-        },
-        Qt::DirectConnection);
-    const long long sent = bench::press_ctrl_backslash(window->winId());
-    window->update();
-    const bool ok = sent && bench::spin_until([&] { return drawn != 0; }, limit_s);
-    QObject::disconnect(on_toggle);
-    QObject::disconnect(on_frame);
-    return ok ? static_cast<double>(drawn - sent) / 1e6 : -1;
 }
 
 }  // namespace
@@ -154,7 +118,7 @@ int main(int argc, char** argv) {
     if (!program->window) return 1;
     QQuickWindow* window = program->window;
     const double first = bench::until_frame(window, t0, o.limit_s);
-    line = "| first frame " + ms_text(first);
+    line = "| first frame " + bench::ms_text(first);
     if (first < 0) {
         say("");
         std::_Exit(0);
@@ -164,7 +128,7 @@ int main(int argc, char** argv) {
         say(" | vault not read");
         std::_Exit(0);
     }
-    line += " | vault " + ms_text(bench::ms_since(t0));
+    line += " | vault " + bench::ms_text(bench::ms_since(t0));
     bench::spin(1);
     const auto cards = [&] {
         char out[96];
@@ -180,12 +144,12 @@ int main(int argc, char** argv) {
 
     std::vector<double> keys;
     for (int i = 0; i < o.repeat + 1; ++i) {
-        const double ms = key_to_frame(tarvo, window, o.limit_s);
+        const double ms = bench::key_to_frame(tarvo, window, o.limit_s);
         keys.push_back(ms);
         if (ms < 0) break;
         bench::spin(0.5);
     }
-    line += " | key " + first_then(keys);
+    line += " | key " + bench::first_then(keys);
 
     // The list's end: its content moved as the scroll bar would.
     if (QQuickItem* list = find_named(window->contentItem(), "cams")) {
@@ -195,7 +159,7 @@ int main(int argc, char** argv) {
         QQmlProperty::write(list, "contentY", end);
         const double ms = bench::until_frame(window, t1, o.limit_s);
         bench::spin(1);
-        line += " | end " + ms_text(ms) + ", " + cards();
+        line += " | end " + bench::ms_text(ms) + ", " + cards();
     }
 
     const double peak = bench::peak_mib();
@@ -203,7 +167,7 @@ int main(int argc, char** argv) {
     program.reset();
     const double quit = bench::ms_since(t2);
     char tail[64];
-    std::snprintf(tail, sizeof tail, " | peak %.0f MiB | quit %s", peak, ms_text(quit).c_str());
+    std::snprintf(tail, sizeof tail, " | peak %.0f MiB | quit %s", peak, bench::ms_text(quit).c_str());
     std::printf("%s %s%s\n", head, line.c_str(), tail);
     std::fflush(stdout);
     std::_Exit(0);
