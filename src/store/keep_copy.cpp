@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <system_error>
+
+#include "store/write_file.h"
 
 namespace store {
 namespace fs = std::filesystem;
@@ -21,16 +24,6 @@ fs::path numbered(const fs::path& name, int n) {
 
 tarvo::Error system_error(int code, const fs::path& path) {
     return tarvo::Error(std::error_code(code, std::generic_category()).message()).context(path.string());
-}
-
-bool write_all(int fd, const char* bytes, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Copies the bytes of `from` into a new file under the first free name from
@@ -60,8 +53,8 @@ tarvo::Result<std::optional<fs::path>> copy_bytes(const fs::path& from, const fs
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) e = errno;
             if (got <= 0) break;
-            if (!write_all(out, buf, static_cast<std::size_t>(got))) {
-                e = errno ? errno : EIO;
+            if (!write_all(out, std::string_view(buf, static_cast<std::size_t>(got)))) {
+                e = errno;
                 break;
             }
         }

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 namespace store {
-namespace {
 
 bool write_all(int fd, std::string_view bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
@@ -20,8 +19,6 @@ bool write_all(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 bool write_replacing(const std::filesystem::path& path, std::string_view bytes, Sync sync,
                      const std::function<bool()>& before_rename) {

@@ -18,6 +18,10 @@ namespace store {
 // may follow later (pictures, which are only worth their own file).
 enum class Sync { no, yes };
 
+// Writes all of `bytes` to the open file `fd`, going on after a signal.
+// False when a write failed (errno tells why).
+bool write_all(int fd, std::string_view bytes);
+
 // Writes `bytes` as the file `path` (created with the permission bits 0666
 // reduced by the file-creation mask) through "<path>.tmp". False when
 // writing or renaming failed; nothing is left of the temporary file then.

@@ -157,3 +157,52 @@ TEST_F(ConfigCopies, NoSaveWritesAFileThatReadingWouldRefuse) {
     EXPECT_EQ(read_file(data("config.json.original")), text);
     EXPECT_EQ(store::Store::load(kc), s);
 }
+
+// Where no hard link can be made (here config.json is a link to a file on
+// another file system) the copy is made of the bytes. A copy that does not
+// fit fails the save: nothing of it is left, config.json and the file it
+// names stay as they were; once there is room the save makes it.
+TEST_F(ConfigCopies, ACopyOfTheBytesThatDoesNotFitFailsTheSave) {
+    tarvo::testing::SmallDisk disk;
+    if (std::string why = disk.mount(home.path(), 4 << 20); !why.empty()) GTEST_SKIP() << "no small file system: " << why;
+    // A folder on the machine's own file system, gone with the test.
+    struct Folder {
+        std::string path = (fs::temp_directory_path() / "tarvo-elsewhere-XXXXXX").string();
+        Folder() { ::mkdtemp(path.data()); }
+        ~Folder() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } elsewhere;
+    store::Store found;
+    for (int i = 0; i < 20; ++i)
+        found.cameras.push_back({"c" + std::to_string(i), "n", std::string(5000, 'h'), 554, 80, "u", 1, std::nullopt});
+    const std::string text = store::json::store_text(found);
+    const fs::path target = fs::path(elsewhere.path) / "config.json";
+    write_file(target, text);
+    fs::create_directories(home.data());
+    fs::create_symlink(target, config());
+    store::Store s = store::Store::load(kc);
+    ASSERT_EQ(s.cameras.size(), 20u);
+    const std::size_t saved = store::json::store_text(s).size();
+    ASSERT_TRUE(disk.leave_free(saved + 16384));
+    ASSERT_LT(disk.free_bytes(), text.size()) << "the new file fits, the copy does not";
+
+    testing_support::LogCapture log(tarvo::log::store());
+    s.save();
+    ASSERT_EQ(log.lines().size(), 1u) << log.text();
+    EXPECT_TRUE(log.lines()[0].starts_with("error tarvo::store: falha ao salvar " + config().string() +
+                                           ": cópia não guardada: " + data("config.json.original").string() + ": "))
+        << log.text();
+    EXPECT_TRUE(fs::is_symlink(config()));
+    EXPECT_EQ(read_file(target), text);
+    EXPECT_FALSE(fs::exists(data("config.json.original")));
+    EXPECT_FALSE(fs::exists(data("config.json.tmp")));
+
+    disk.clear();
+    s.save();
+    EXPECT_EQ(read_file(data("config.json.original")), text);
+    EXPECT_FALSE(fs::is_symlink(config()));
+    EXPECT_EQ(store::Store::load(kc), s);
+    EXPECT_EQ(read_file(target), text) << "the file the link named is left alone";
+}
