@@ -56,9 +56,11 @@ struct Files {
             if (!name.starts_with("config.json.")) continue;
             const std::string text = read_whole(entry.path());
             const auto before = earlier.find(name);
-            const char* what = before != earlier.end() ? (before->second == text ? "unchanged" : "CHANGED")
-                               : text == original_config ? "= config.json as found"
-                                                         : "other";
+            const bool as_found = text == original_config;
+            const char* what = before == earlier.end() ? (as_found ? "= config.json as found" : "other")
+                               : before->second == text ? "unchanged"
+                               : as_found               ? "REPLACED by config.json as found"
+                                                        : "CHANGED";
             std::printf(" %s (%s)", name.c_str(), what);
         }
         std::printf("\n");
