@@ -24,6 +24,7 @@
 
 using namespace tarvo_test;
 using namespace std::chrono_literals;
+using app::EventList;
 using app::Page;
 using tarvo::testing::DeviceSim;
 
@@ -244,7 +245,10 @@ protected:
         s.sidebar_hidden = sidebar_hidden;
         ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(std::move(s))));
         tarvo->go(Page::events());
+        // The list makes its rows as it lays them out: the first before the second.
         ASSERT_TRUE(wait_shown("ev-e" + QString::number(logged - 1)));
+        ASSERT_TRUE(wait_shown("ev-e" + QString::number(logged - 2)));
+        ASSERT_TRUE(wait_for_layout(window));
         list = item("events");
         ASSERT_TRUE(list);
     }
@@ -253,16 +257,19 @@ protected:
     }
     // Sends the event as a watcher does and waits until the root view has it
     // and the window has drawn a frame after the list took it (or refused it).
-    void feed(const std::string& id) {
-        ASSERT_TRUE(tarvo->event_sender().send(event(id)));
-        ASSERT_TRUE(wait_for([&] {
-            return tarvo->events.front().id == id &&
-                   (tarvo->event_list_model()->rows().front().id == id || tarvo->event_list_model()->waiting());
-        }));
-        ASSERT_TRUE(wait_for_layout(window));
+    bool feed(const std::string& id) {
+        if (!tarvo->event_sender().send(event(id))) return false;
+        EventList* list_model = tarvo->event_list_model();
+        const bool taken = wait_for([&] {
+            return !tarvo->events.empty() && tarvo->events.front().id == id &&
+                   ((list_model->count() > 0 && list_model->rows().front().id == id) || list_model->waiting());
+        });
+        return taken && wait_for_layout(window);
     }
-    void feed_many(const std::string& prefix, int n) {
-        for (int i = 0; i < n; ++i) ASSERT_NO_FATAL_FAILURE(feed(prefix + std::to_string(i)));
+    bool feed_many(const std::string& prefix, int n) {
+        for (int i = 0; i < n; ++i)
+            if (!feed(prefix + std::to_string(i))) return false;
+        return true;
     }
     // The rows wholly or partly in the list's view, by name, with their
     // place in the window.
@@ -314,7 +321,7 @@ TEST_F(EventFeed, APointerRestingOnARowKeepsItThereAndTheClickOpensIt) {
     const std::map<QString, qreal> before = rows_in_view();
     ASSERT_TRUE(before.contains("ev-e18"));
 
-    ASSERT_NO_FATAL_FAILURE(feed_many("n", 5));
+    ASSERT_TRUE(feed_many("n", 5));
     EXPECT_EQ(rows_in_view(), before);
     EXPECT_EQ(row_at(p), "ev-e18");
     // The new rows came in above, out of view.
@@ -359,7 +366,7 @@ TEST_F(EventFeed, ScrolledAwayFromTheTopTheRowsInViewStayPut) {
         ASSERT_NO_FATAL_FAILURE(rest_pointer(p));
         before = rows_in_view();
 
-        ASSERT_NO_FATAL_FAILURE(feed_many("n", 4));
+        ASSERT_TRUE(feed_many("n", 4));
         EXPECT_EQ(rows_in_view(), before);
         if (c.to_end) {
             // Until the view leaves the tail, nothing new comes in.
@@ -379,7 +386,7 @@ TEST_F(EventFeed, AtTheTopWithThePointerAwayTheNewestShowsFirst) {
     ASSERT_NO_FATAL_FAILURE(open_page(20));
     // Held while the pointer rests on the list...
     ASSERT_NO_FATAL_FAILURE(rest_pointer(centre(item("ev-e18"))));
-    ASSERT_NO_FATAL_FAILURE(feed("n0"));
+    ASSERT_TRUE(feed("n0"));
     ASSERT_TRUE(wait_for([&] { return !at_top(); }));
     // ...and no longer once it has gone and the list is back at its top.
     ASSERT_NO_FATAL_FAILURE(rest_pointer(away()));
@@ -387,7 +394,7 @@ TEST_F(EventFeed, AtTheTopWithThePointerAwayTheNewestShowsFirst) {
     ASSERT_TRUE(wait_for_layout(window));
     const qreal top = list->mapToScene(QPointF(0, 0)).y();
     for (const std::string id : {"n1", "n2", "n3"}) {
-        ASSERT_NO_FATAL_FAILURE(feed(id));
+        ASSERT_TRUE(feed(id));
         const QString name = QString::fromStdString("ev-" + id);
         ASSERT_TRUE(wait_shown(name));
         EXPECT_EQ(item(name)->mapToScene(QPointF(0, 0)).y(), top) << id;
@@ -451,7 +458,7 @@ TEST_F(EventFeed, TheKeyboardMovesOverTheListAndOpensTheFocusedEvent) {
     // Events arriving leave the focus on its event.
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     for (int i = 0; i < 3; ++i) {
-        ASSERT_NO_FATAL_FAILURE(feed("n" + std::to_string(i)));
+        ASSERT_TRUE(feed("n" + std::to_string(i)));
         EXPECT_TRUE(ringed("ev-e38")) << focused().toStdString();
     }
     EXPECT_TRUE(key(kDown, "ev-e37"));

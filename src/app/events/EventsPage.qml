@@ -81,6 +81,13 @@ ColumnLayout {
                     id: pointer
                 }
 
+                // The row made for index `i`, if any. (Qt 6.4 compiles a
+                // property read straight off an "as" cast to a wrong read:
+                // callers get the row typed from here.)
+                function rowAt(i: int): EventRow {
+                    return list.itemAtIndex(i) as EventRow
+                }
+
                 function indexOf(eventId: string): int {
                     return eventId === "" ? -1 : page.tarvo.eventHold.indexOf(eventId)
                 }
@@ -97,7 +104,8 @@ ColumnLayout {
                 function keepPlace() {
                     if (list.anchorId !== "" || !list.holding) return
                     const i = list.indexAtY(list.contentY)
-                    const row = i >= 0 ? list.itemAtIndex(i) as EventRow : null
+                    if (i < 0) return
+                    const row = list.rowAt(i)
                     if (!row) return
                     list.anchorId = row.eventId
                     list.anchorOffset = row.y - list.contentY
@@ -109,12 +117,12 @@ ColumnLayout {
                     const i = list.indexOf(list.anchorId)
                     list.anchorId = ""
                     list.forceLayout()
-                    if (i >= 0) {
-                        if (!list.itemAtIndex(i)) list.positionViewAtIndex(i, ListView.Beginning)
-                        const row = list.itemAtIndex(i)
-                        if (row) list.contentY = row.y - list.anchorOffset
-                    }
+                    if (i >= 0) list.putBack(i)
                     list.holdRows()
+                }
+                function putBack(i: int) {
+                    if (!list.itemAtIndex(i)) list.positionViewAtIndex(i, ListView.Beginning)
+                    if (list.itemAtIndex(i)) list.contentY = list.itemAtIndex(i).y - list.anchorOffset
                 }
 
                 // Holds the rows up to the last one in view or the focused
@@ -159,7 +167,7 @@ ColumnLayout {
                     if (list.count === 0) return null
                     i = Math.max(0, Math.min(list.count - 1, i))
                     list.positionViewAtIndex(i, ListView.Contain)
-                    const row = list.itemAtIndex(i) as EventRow
+                    const row = list.rowAt(i)
                     if (!row) return null
                     list.placing = true
                     row.forceActiveFocus(reason)
@@ -185,20 +193,20 @@ ColumnLayout {
                 // before it.
                 function leave(forward: bool) {
                     let next = list.nextItemInFocusChain(forward)
-                    for (let n = 0; n < 1000 && next && next !== list; ++n) {
-                        let inside = false
-                        for (let p = next; p; p = p.parent) {
-                            if (p === list) {
-                                inside = true
-                                break
-                            }
-                        }
-                        if (!inside) {
-                            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-                            return
-                        }
+                    let n = 0
+                    while (next && next !== list && list.holds(next) && n < 1000) {
                         next = next.nextItemInFocusChain(forward)
+                        ++n
                     }
+                    if (next && next !== list && !list.holds(next))
+                        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                }
+
+                // Whether `item` is the list or inside it.
+                function holds(item: Item): bool {
+                    let p = item
+                    while (p && p !== list) p = p.parent
+                    return p === list
                 }
 
                 function scrollBy(dy: real) {
