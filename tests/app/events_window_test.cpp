@@ -284,11 +284,24 @@ protected:
         }
         return out;
     }
+    // The row shown for an event (a row kept for reuse may still bear the
+    // name of the event it showed last).
+    QQuickItem* row(const QString& name) {
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* r : content->childItems())
+            if (r->objectName() == name && r->isVisible()) return r;
+        return nullptr;
+    }
+    // The keyboard's focus is on that row, which shows its ring.
+    bool ring_on(const QString& name) {
+        QQuickItem* f = window->activeFocusItem();
+        return f && f->objectName() == name && f->isVisible() && QQmlProperty::read(f, "visualFocus").toBool();
+    }
     // The name of the row under the window point `p`.
     QString row_at(QPointF p) {
         for (const auto& [name, y] : rows_in_view()) {
-            QQuickItem* row = item(name);
-            if (row->mapRectToScene(QRectF(0, 0, row->width(), row->height())).contains(p)) return name;
+            QQuickItem* r = row(name);
+            if (r && r->mapRectToScene(QRectF(0, 0, r->width(), r->height())).contains(p)) return name;
         }
         return {};
     }
@@ -316,7 +329,7 @@ TEST_F(EventFeed, APointerRestingOnARowKeepsItThereAndTheClickOpensIt) {
     ASSERT_NO_FATAL_FAILURE(open_page(20));
     // At the top, on the second row.
     ASSERT_TRUE(at_top());
-    const QPointF p = centre(item("ev-e18"));
+    const QPointF p = centre(row("ev-e18"));
     ASSERT_NO_FATAL_FAILURE(rest_pointer(p));
     const std::map<QString, qreal> before = rows_in_view();
     ASSERT_TRUE(before.contains("ev-e18"));
@@ -362,7 +375,7 @@ TEST_F(EventFeed, ScrolledAwayFromTheTopTheRowsInViewStayPut) {
         ASSERT_GE(before.size(), 3u);
         // The second-to-last row in view is wholly in view.
         const QString target = std::prev(before.end(), 2)->first;
-        const QPointF p = c.pointer_on ? centre(item(target)) : away();
+        const QPointF p = c.pointer_on ? centre(row(target)) : away();
         ASSERT_NO_FATAL_FAILURE(rest_pointer(p));
         before = rows_in_view();
 
@@ -376,7 +389,7 @@ TEST_F(EventFeed, ScrolledAwayFromTheTopTheRowsInViewStayPut) {
             EXPECT_EQ(tarvo->event_list_model()->count(), 300);
         } else {
             EXPECT_EQ(tarvo->event_list_model()->rows().front().id, "n3");
-            EXPECT_EQ(click_at(centre(item(target))), "cam-" + target.mid(3).toStdString());
+            EXPECT_EQ(click_at(centre(row(target))), "cam-" + target.mid(3).toStdString());
         }
         ASSERT_NO_FATAL_FAILURE(TearDown());
     }
@@ -385,7 +398,7 @@ TEST_F(EventFeed, ScrolledAwayFromTheTopTheRowsInViewStayPut) {
 TEST_F(EventFeed, AtTheTopWithThePointerAwayTheNewestShowsFirst) {
     ASSERT_NO_FATAL_FAILURE(open_page(20));
     // Held while the pointer rests on the list...
-    ASSERT_NO_FATAL_FAILURE(rest_pointer(centre(item("ev-e18"))));
+    ASSERT_NO_FATAL_FAILURE(rest_pointer(centre(row("ev-e18"))));
     ASSERT_TRUE(feed("n0"));
     ASSERT_TRUE(wait_for([&] { return !at_top(); }));
     // ...and no longer once it has gone and the list is back at its top.
@@ -397,7 +410,7 @@ TEST_F(EventFeed, AtTheTopWithThePointerAwayTheNewestShowsFirst) {
         ASSERT_TRUE(feed(id));
         const QString name = QString::fromStdString("ev-" + id);
         ASSERT_TRUE(wait_shown(name));
-        EXPECT_EQ(item(name)->mapToScene(QPointF(0, 0)).y(), top) << id;
+        EXPECT_EQ(row(name)->mapToScene(QPointF(0, 0)).y(), top) << id;
         EXPECT_TRUE(at_top());
     }
 }
@@ -413,21 +426,21 @@ TEST_F(EventFeed, TheKeyboardMovesOverTheListAndOpensTheFocusedEvent) {
     ASSERT_NO_FATAL_FAILURE(rest_pointer(centre(item("sidebar-show"))));
     auto key = [&](unsigned keysym, const QString& focus) {
         x_key(window, keysym);
-        return wait_for([&] { return ringed(focus); });
+        return wait_for([&] { return ring_on(focus); });
     };
 
     // One stop after the header's button, on the first row; out again both ways.
     ASSERT_TRUE(tab_to("sidebar-show"));
     ASSERT_TRUE(tab());
-    EXPECT_TRUE(ringed("ev-e39"));
+    EXPECT_TRUE(ring_on("ev-e39")) << focused().toStdString();
     ASSERT_TRUE(tab());
     EXPECT_FALSE(focused().startsWith("ev-")) << focused().toStdString();
     ASSERT_TRUE(tab(false));
-    EXPECT_TRUE(ringed("ev-e39"));
+    EXPECT_TRUE(ring_on("ev-e39")) << focused().toStdString();
     ASSERT_TRUE(tab(false));
     EXPECT_EQ(focused(), "sidebar-show");
     ASSERT_TRUE(tab());
-    EXPECT_TRUE(ringed("ev-e39"));
+    EXPECT_TRUE(ring_on("ev-e39")) << focused().toStdString();
 
     // Arrows, End and Home, each row brought into view.
     EXPECT_TRUE(key(kDown, "ev-e38"));
@@ -459,7 +472,7 @@ TEST_F(EventFeed, TheKeyboardMovesOverTheListAndOpensTheFocusedEvent) {
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(feed("n" + std::to_string(i)));
-        EXPECT_TRUE(ringed("ev-e38")) << focused().toStdString();
+        EXPECT_TRUE(ring_on("ev-e38")) << focused().toStdString();
     }
     EXPECT_TRUE(key(kDown, "ev-e37"));
 

@@ -170,9 +170,10 @@ ColumnLayout {
                     const row = list.rowAt(i)
                     if (!row) return null
                     list.placing = true
+                    // A row that has the focus already would keep its old
+                    // reason: it takes it anew.
+                    if (row.activeFocus) list.forceActiveFocus(reason)
                     row.forceActiveFocus(reason)
-                    // A row that had the focus keeps its old reason.
-                    row.focusReason = reason
                     list.placing = false
                     list.focusId = row.eventId
                     return row
@@ -186,7 +187,16 @@ ColumnLayout {
                         list.holdRows()
                         return
                     }
-                    list.focusRow(list.enteringAt(), row.focusReason)
+                    list.focusRow(list.enteringAt(), Qt.TabFocusReason)
+                }
+
+                // The focused event's row made again while the list holds
+                // the focus takes it back.
+                function reclaim(row: EventRow) {
+                    if (row.eventId !== list.focusId || list.Window.activeFocusItem !== list) return
+                    list.placing = true
+                    row.forceActiveFocus(Qt.TabFocusReason)
+                    list.placing = false
                 }
 
                 // Tab and Shift+Tab leave the list for what comes after or
@@ -257,6 +267,11 @@ ColumnLayout {
                     width: list.width - list.leftMargin - list.rightMargin
                     onClicked: page.tarvo.go(RootView.Camera, cameraId)
                     onActiveFocusChanged: if (activeFocus) list.rowFocused(eventRow)
+                    // A row leaving the view leaves the focus with the list,
+                    // which keeps its event (focusId) until it is back.
+                    ListView.onPooled: if (eventRow.activeFocus) list.forceActiveFocus(Qt.OtherFocusReason)
+                    ListView.onReused: list.reclaim(eventRow)
+                    Component.onCompleted: list.reclaim(eventRow)
                     Keys.onTabPressed: list.leave(true)
                     Keys.onBacktabPressed: list.leave(false)
                 }
