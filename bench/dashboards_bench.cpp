@@ -46,6 +46,7 @@
 #include "device_peer_client.h"
 #include "event_loop.h"
 #include "figures.h"
+#include "key_to_frame.h"
 #include "recorder.h"
 #include "store/data_dir.h"
 #include "store/records_json.h"
@@ -148,27 +149,6 @@ std::string first_then(const std::vector<double>& v) {
     return s;
 }
 
-// Ctrl+\ sent through the X server; the milliseconds to the first frame
-// drawn after the sidebar flag changed, or -1 past the limit.
-double key_to_frame(app::Tarvo& tarvo, QQuickWindow* window, int limit_s) {
-    std::atomic<long long> toggled{0}, drawn{0};
-    auto on_toggle = QObject::connect(&tarvo, &app::Tarvo::sidebarHiddenChanged, [&] {
-        if (!toggled) toggled = bench::monotonic_ns();
-    });
-    auto on_frame = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&] {
-            if (toggled && !drawn) drawn = bench::monotonic_ns();
-        },
-        Qt::DirectConnection);
-    const long long sent = bench::press_ctrl_backslash(window->winId());
-    window->update();  // a frame follows whatever the key changes
-    const bool ok = sent && bench::spin_until([&] { return drawn != 0; }, limit_s);
-    QObject::disconnect(on_toggle);
-    QObject::disconnect(on_frame);
-    return ok ? static_cast<double>(drawn - sent) / 1e6 : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,7 +217,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> keys;
     for (int i = 0; i < o.repeat + 1; ++i) {
-        const double ms = key_to_frame(tarvo, program.window, o.limit_s);
+        const double ms = bench::key_to_frame(tarvo, program.window, o.limit_s);
         keys.push_back(ms);
         if (ms < 0) break;
         bench::spin(0.5);
