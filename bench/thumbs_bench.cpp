@@ -58,12 +58,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -418,7 +423,7 @@ std::pair<std::string, std::string> slow_picture(const std::string& part) {
             std::uint32_t h = static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
             h ^= h >> 13;
             for (int c = 0; c < components; ++c)
-                px[c] = static_cast<std::uint8_t>((x / 23 + y / 31 + 60 * c) % 192 + (h >> (8 * c) & 63));
+                px[c] = static_cast<std::uint8_t>((x / 23 + y / 31 + 60 * c) % 224 + (h >> (8 * c) & 31));
         };
     };
     if (part == "bomb") return {tarvo::testing::scan_bomb(5904, 5904, 2000), "grey progressive 5904x5904, 2,000 scans"};
@@ -434,15 +439,18 @@ std::pair<std::string, std::string> slow_picture(const std::string& part) {
     return {};
 }
 
-// Keys every half second while the page's pictures come in, until all
-// `total` are shown or `keys_s` have passed; prints the figures.
-void answer_keys(const char* page, app::Tarvo& tarvo, QQuickWindow* window, const std::function<int()>& shown,
-                 int total, double keys_s, double empty) {
+// Keys every half second while the page's pictures come in, until all it
+// holds are shown or `keys_s` have passed; prints the figures. `count`
+// gives the pictures shown and those the page holds.
+void answer_keys(const char* page, app::Tarvo& tarvo, QQuickWindow* window,
+                 const std::function<std::pair<int, int>()>& count, double keys_s, double empty) {
+    const auto shown = [&] { return count().first; };
+    const auto pending = [&] { return count().first < count().second; };
     std::vector<double> keys;
     long late = 0;
     QElapsedTimer t;
     t.start();
-    while (shown() < total && static_cast<double>(t.elapsed()) / 1e3 < keys_s) {
+    while (pending() && static_cast<double>(t.elapsed()) / 1e3 < keys_s) {
         const double ms = bench::key_to_frame(tarvo, window, 120);
         if (ms < 0) {
             ++late;
@@ -456,7 +464,7 @@ void answer_keys(const char* page, app::Tarvo& tarvo, QQuickWindow* window, cons
     std::printf("  %s: %zu keys answered in %.0f ms median, %.0f ms at most%s; %d of %d pictures shown after %.1f s; "
                 "peak resident %.0f MiB (%.0f above the page before its pictures)\n",
                 page, keys.size(), keys.empty() ? 0.0 : bench::median(keys), largest,
-                late ? ", one key unanswered after 120 s" : "", shown(), total, took, bench::peak_resident_mib(),
+                late ? ", one key unanswered after 120 s" : "", shown(), count().second, took, bench::peak_resident_mib(),
                 bench::peak_resident_mib() - empty);
     std::fflush(stdout);
 }
@@ -506,8 +514,8 @@ int slow(const Options& o, const std::string& part) {
     double empty = bench::resident_mib();
     bench::reset_peak_resident();
     thumbs("1");
-    answer_keys("dashboards page", tarvo, window, [&] { return pictures_shown(window, nullptr); }, o.tiles, o.keys_s,
-                empty);
+    answer_keys("dashboards page", tarvo, window, [&] { return std::pair(pictures_shown(window, nullptr), o.tiles); },
+                o.keys_s, empty);
 
     tarvo.go(app::Page::cameras());
     bench::spin(1);
@@ -515,15 +523,25 @@ int slow(const Options& o, const std::string& part) {
     bench::reset_peak_resident();
     tarvo.go(app::Page::events());
     bench::spin_until([&] { return picture_states(window).ready + picture_states(window).loading > 0; }, 10);
-    answer_keys("events page", tarvo, window, [&] { return picture_states(window).ready; },
-                picture_states(window).ready + picture_states(window).loading, o.keys_s, empty);
+    answer_keys(
+        "events page", tarvo, window,
+        [&] {
+            const PictureStates now = picture_states(window);
+            return std::pair(now.ready, now.ready + now.loading);
+        },
+        o.keys_s, empty);
 
-    // Quitting while new pictures are decoded.
+    // Quitting while new pictures are decoded: the key comes a moment after
+    // the page has them, from another thread, as the user would press it.
     tarvo.go(app::Page::dashboards());
     thumbs("2");
-    bench::spin(0.5);
-    const long long sent = bench::press_ctrl_q(window->winId());
-    const bool closed = bench::spin_until([&] { return !window->isVisible(); }, 120);
+    std::atomic<long long> sent{0};
+    std::thread presser([&, id = window->winId()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sent = bench::press_ctrl_q(id);
+    });
+    const bool closed = bench::spin_until([&] { return sent != 0 && !window->isVisible(); }, 300);
+    presser.join();
     // The application's end, as the program's last window closing brings it.
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();

@@ -6,6 +6,8 @@
 
 #include <jpeglib.h>
 
+#include <QSysInfo>
+
 #include "platform/picture_size.h"
 
 namespace app {

@@ -17,6 +17,9 @@ MiniatureView::MiniatureView(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &MiniatureView::looksChanged, this, &MiniatureView::again);
 }
 
+// The registry hears that one miniature fewer wants its pictures.
+MiniatureView::~MiniatureView() { disconnect(pictures_changed_); }
+
 void MiniatureView::componentComplete() {
     QQuickPaintedItem::componentComplete();
     again();

@@ -54,6 +54,7 @@ class MiniatureView : public QQuickPaintedItem {
 
 public:
     explicit MiniatureView(QQuickItem* parent = nullptr);
+    ~MiniatureView() override;
 
     MiniTiles* tiles() const { return tiles_; }
     void set_tiles(MiniTiles* tiles);

@@ -1,5 +1,7 @@
 #include "app/thumb_pictures.h"
 
+#include <QMetaMethod>
+
 namespace app {
 
 void ThumbPictures::show(const std::map<std::string, std::filesystem::path>& thumbs) {
@@ -43,6 +45,22 @@ QImage ThumbPictures::picture(const std::string& camera_id, QSize bound) {
         });
     }
     return thumb.image.isNull() ? thumb.previous : thumb.image;
+}
+
+void ThumbPictures::disconnectNotify(const QMetaMethod& signal) {
+    if (signal != QMetaMethod::fromSignal(&ThumbPictures::changed)) return;
+    // Looked at once the disconnection is over: Qt holds a lock meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this, signal] {
+            if (isSignalConnected(signal)) return;
+            for (auto& [camera_id, thumb] : cameras_) {
+                if (!thumb.ticket.pending()) continue;
+                thumb.ticket = {};
+                thumb.bound = {};
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 //
 //   auto pictures = std::make_shared<app::ThumbPictures>();
 //   pictures->show(tarvo.thumbs);                  // after each refresh
+//   connect(pictures.get(), &app::ThumbPictures::changed, view, redraw);
 //   QImage image = pictures->picture("c1", {640, 640});
 //   // null until decoded; `changed` follows when it is
 #pragma once
@@ -41,6 +42,12 @@ public:
 signals:
     // What picture() gives may be different now.
     void changed();
+
+protected:
+    // Once nothing listens to `changed` (no miniature is shown), the
+    // decodes not done yet are given up, so the pictures of the page shown
+    // instead come first; they are asked for again when wanted.
+    void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
     struct Thumb {

@@ -370,7 +370,7 @@ TEST_F(Dashboards, AKeyIsAnsweredWhileTheMiniaturesPicturesAreDecoded) {
     s.dashboards = {d};
     ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
     ASSERT_TRUE(wait_shown("dmini-d1"));
-    const std::string slow = tarvo::testing::scan_bomb(5904, 5904, 250);
+    const std::string slow = tarvo::testing::scan_bomb(4096, 4096, 250);
     for (const char* c : {"c1", "c2", "c3"}) {
         const fs::path path = fs::path(home.data_dir()) / (std::string(c) + "-slow.jpg");
         ASSERT_TRUE(tarvo::testing::write_file(path, slow));

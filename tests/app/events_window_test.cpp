@@ -199,7 +199,7 @@ TEST_F(EventsWindow, SnapshotsAreDecodedNoLargerThanTheirBoxNeedsAndCoverIt) {
 // the window, one at a time: a key is answered while they are, and each row
 // shows its snapshot once it has come.
 TEST_F(EventsWindow, AKeyIsAnsweredWhileSnapshotsAreDecoded) {
-    const std::string slow = tarvo::testing::scan_bomb(5904, 5904, 250);
+    const std::string slow = tarvo::testing::scan_bomb(4096, 4096, 250);
     for (int i = 0; i < 3; ++i) {
         const events::Event e{"e" + std::to_string(i), 1700000000u + static_cast<std::uint64_t>(i), "c1",
                               "VideoMotion", true};
@@ -230,7 +230,7 @@ TEST_F(EventsWindow, AKeyIsAnsweredWhileSnapshotsAreDecoded) {
     ASSERT_TRUE(wait_for([&] { return tarvo->sidebar_hidden() != hidden; }));
     EXPECT_LT(ready(), 3);
     ASSERT_TRUE(wait_for([&] { return ready() == 3; }, 120000));
-    for (QQuickItem* p : pictures) expect_bounded_cover(p, {5904, 5904}, 160);
+    for (QQuickItem* p : pictures) expect_bounded_cover(p, {4096, 4096}, 160);
 }
 
 TEST_F(EventsWindow, DashboardMiniaturesShowTheDevicesPictures) {

@@ -44,22 +44,28 @@ TEST(ThumbPictures, EachFileIsDecodedOnceAwayFromTheCallerWithinTheBoundAndForgo
     EXPECT_EQ(pictures.picture("a", bound).cacheKey(), first.cacheKey());
 
     // A new file: the previous picture until the new one has come; a
-    // picture smaller than the bound is never enlarged.
+    // picture smaller than the bound is never enlarged. Pictures come in
+    // the order asked for.
     pictures.show({{"a", folder / "a2.jpg"}, {"b", folder / "b.jpg"}});
+    changed.clear();
     EXPECT_EQ(pictures.picture("a", bound).cacheKey(), first.cacheKey());
     EXPECT_TRUE(pictures.picture("b", bound).isNull());
-    ASSERT_TRUE(wait_for([&] { return pictures.picture("a", bound).size() == QSize(400, 300); }));
-    // A file that is no picture draws nothing, and is not read again.
-    changed.clear();
-    ASSERT_TRUE(wait_for([&] { return changed.count() > 0 || !pictures.picture("b", bound).isNull(); }));
+    ASSERT_TRUE(wait_for([&] { return changed.count() == 2; }));
+    EXPECT_EQ(pictures.picture("a", bound).size(), QSize(400, 300));
+    // A file that is no picture draws nothing, and is not read again: the
+    // next picture asked for is the next to come.
+    EXPECT_TRUE(pictures.picture("b", bound).isNull());
+    pictures.show({{"a", folder / "a2.jpg"}, {"b", folder / "b.jpg"}, {"c", folder / "a1.jpg"}});
     changed.clear();
     EXPECT_TRUE(pictures.picture("b", bound).isNull());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(pictures.picture("c", bound).isNull());
+    ASSERT_TRUE(wait_for([&] { return !pictures.picture("c", bound).isNull(); }));
+    EXPECT_EQ(changed.count(), 1);
 
     // A camera no longer named draws nothing.
     pictures.show({{"b", folder / "b.jpg"}});
     EXPECT_TRUE(pictures.picture("a", bound).isNull());
+    EXPECT_TRUE(pictures.picture("c", bound).isNull());
     pictures.show({});
     EXPECT_TRUE(pictures.picture("b", bound).isNull());
 }
