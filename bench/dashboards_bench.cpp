@@ -21,9 +21,6 @@
 //
 //   dashboards_bench --layout 30x144 [--cameras reachable|unreachable] [--picture 1920x1080]
 //                    [--limit-s 60] [--rest-s 10] [--repeat 3]
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -43,6 +40,7 @@
 
 #include "app/tarvo.h"
 #include "args.h"
+#include "closed_port.h"
 #include "device_peer_client.h"
 #include "event_loop.h"
 #include "figures.h"
@@ -90,19 +88,6 @@ Options parse(int argc, char** argv) {
         else args.fail();
     }
     return o;
-}
-
-// A loopback port where nothing listens: bound, read and closed again.
-std::uint16_t closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 // D dashboards of T tiles in rows of an even grid (4 tiles of 6 x 6 cells,
@@ -163,7 +148,7 @@ int main(int argc, char** argv) {
         peer->answer_snapshots(0);
         port = peer->ports().at(0);
     } else {
-        port = closed_port();
+        port = bench::closed_port();
     }
     write_config(o, port);
 

@@ -50,10 +50,8 @@
 //   thumbs_bench [--tiles N] [--picture WxH] [--cameras C] [--answer-ms A] [--snapshot-mib M]
 //                [--huge WxH] [--keys-s K]
 //                [--parts pictures,refresh,memory,huge,bomb,progressive,cmyk,scans200]
-#include <netinet/in.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +80,7 @@
 #include "app/shell/ui.h"
 #include "app/tarvo.h"
 #include "args.h"
+#include "closed_port.h"
 #include "descriptors.h"
 #include "device_peer_client.h"
 #include "event_loop.h"
@@ -396,20 +395,6 @@ int refresh(const Options& o) {
     return 0;
 }
 
-// A port of this machine where nothing listens: the cameras' own
-// thumbnail and event requests fail at once and leave the pictures alone.
-std::uint16_t closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 bool is_slow_part(const std::string& part) {
     return part == "bomb" || part == "progressive" || part == "cmyk" || part == "scans200";
 }
@@ -476,7 +461,7 @@ int slow(const Options& o, const std::string& part) {
         return 1;
     }
     store::Store s;
-    s.cameras = bench::recorder_cameras(o.tiles, closed_port());
+    s.cameras = bench::recorder_cameras(o.tiles, bench::closed_port());
     s.dashboards.push_back(bench::wall(s.cameras));
     // One event of each camera with the picture as its snapshot.
     for (int i = 0; i < o.tiles; ++i) {
