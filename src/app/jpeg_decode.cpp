@@ -1,6 +1,8 @@
 #include "app/jpeg_decode.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -117,8 +119,9 @@ tarvo::Result<QImage> decode_jpeg(const std::filesystem::path& path, QSize bound
         }))
         return failed();
 
-    const tarvo::PictureSize size{cinfo.image_width, cinfo.image_height};
-    if (!tarvo::picture_fits(size)) return tarvo::Error("imagem grande demais: " + tarvo::picture_size_text(size));
+    const tarvo::PictureSize size{cinfo.image_width, cinfo.image_height,
+                                  static_cast<std::uint64_t>(std::max(cinfo.num_components, 1))};
+    if (auto fits = tarvo::check_picture(size); !fits) return fits.error().context("imagem");
     const QSize full(static_cast<int>(size.width), static_cast<int>(size.height));
     QSize target = full;
     if (bound.isValid() && !bound.isEmpty() && (full.width() > bound.width() || full.height() > bound.height()))

@@ -22,8 +22,8 @@ namespace app {
 
 // The JPEG at `path` within `bound` (aspect ratio kept, never enlarged; an
 // empty bound is the picture's own size), as Format_RGB32. An error for a
-// file that cannot be opened, that is no JPEG libjpeg reads, that is larger
-// than tarvo::picture_fits allows, or when `stop()` said true.
+// file that cannot be opened, that is no JPEG libjpeg reads, whose size and
+// components tarvo::check_picture refuses, or when `stop()` said true.
 tarvo::Result<QImage> decode_jpeg(const std::filesystem::path& path, QSize bound,
                                   const std::function<bool()>& stop);
 

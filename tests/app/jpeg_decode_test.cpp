@@ -93,7 +93,7 @@ TEST(JpegDecode, FilesThatAreNoPictureOrTooLargeAreRefused) {
     const Case cases[] = {
         {"a web page", "<html>no picture</html>", "imagem ilegível: "},
         {"a JPEG cut short", jpeg({.width = 64, .height = 64}, [](int, int, std::uint8_t* px) { px[0] = px[1] = px[2] = 9; }).substr(0, 300), "imagem ilegível: "},
-        {"46000 x 46000", too_large(), "imagem grande demais: 46000x46000"},
+        {"46000 x 46000", too_large(), "imagem: grande demais: 46000x46000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
