@@ -12,9 +12,15 @@
 # 400 MB). Huge: N cameras whose snapshot is a DC-only progressive JPEG of
 # 46000x46000 (about 6 MB), on the dashboards page and as events on the
 # events page; prints each page's peak memory above the empty page (goal:
-# under 500 MB). Runs under Xvfb when there is no display.
+# under 500 MB). Slow pictures, parts bomb, progressive, cmyk and scans200:
+# N cameras and an event of each whose picture is a grey 5904x5904 JPEG of
+# 2,000 scans, a progressive colour or CMYK one of 5900x5900, or a colour
+# one of 200 scans; on the dashboards page and then the events page, keys
+# answered while the pictures are decoded (goal: each within 100 ms) and
+# the peak memory (goal: under 600 MiB), then the time Ctrl+Q takes (goal:
+# within 5 s). Runs under Xvfb when there is no display.
 #   bench/thumbs.sh [--tiles N] [--picture WxH] [--cameras C] [--answer-ms A] [--snapshot-mib M] [--huge WxH]
-#                   [--parts pictures,refresh,memory,huge]
+#                   [--keys-s K] [--parts pictures,refresh,memory,huge,bomb,progressive,cmyk,scans200]
 set -eu
 bench_targets=thumbs_bench
 . "$(dirname "$0")/build.sh"

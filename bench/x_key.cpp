@@ -37,4 +37,6 @@ long long press_escape(unsigned long window) { return press(window, XK_Escape, 0
 
 long long press_ctrl_backslash(unsigned long window) { return press(window, XK_backslash, ControlMask); }
 
+long long press_ctrl_q(unsigned long window) { return press(window, XK_q, ControlMask); }
+
 }  // namespace bench

@@ -5,6 +5,7 @@
 //
 //   const long long sent = bench::press_escape(window->winId());
 //   const long long sent = bench::press_ctrl_backslash(window->winId());
+//   const long long sent = bench::press_ctrl_q(window->winId());
 #pragma once
 
 namespace bench {
@@ -15,5 +16,8 @@ long long press_escape(unsigned long window);
 
 // The same with Ctrl+\ (backslash with the Control modifier held).
 long long press_ctrl_backslash(unsigned long window);
+
+// The same with Ctrl+Q (quit).
+long long press_ctrl_q(unsigned long window);
 
 }  // namespace bench

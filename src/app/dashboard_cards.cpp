@@ -16,14 +16,14 @@ QVariant MiniTile::value(int role) const {
     case WRole: return rect.w;
     case HRole: return rect.h;
     case LabelRole: return label;
-    case ThumbRole: return thumb;
+    case CameraIdRole: return QString::fromStdString(camera_id);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> MiniTile::role_names() {
     return {{TileIdRole, "tileId"}, {XRole, "cellX"}, {YRole, "cellY"}, {WRole, "cellW"},
-            {HRole, "cellH"}, {LabelRole, "label"}, {ThumbRole, "thumb"}};
+            {HRole, "cellH"}, {LabelRole, "label"}, {CameraIdRole, "cameraId"}};
 }
 
 QVariant DashboardCard::value(int role) const {
@@ -40,25 +40,26 @@ QHash<int, QByteArray> DashboardCard::role_names() {
     return {{DashIdRole, "dashId"}, {NameRole, "name"}, {FavoriteRole, "favorite"}, {TilesRole, "tiles"}};
 }
 
-DashboardCardDeck::DashboardCardDeck(QObject* owner)
-    : owner_(owner), all_(new DashboardCards(owner)), favorites_(new DashboardCards(owner)) {}
+DashboardCardDeck::DashboardCardDeck(QObject* owner, std::shared_ptr<ThumbPictures> pictures)
+    : owner_(owner),
+      pictures_(std::move(pictures)),
+      all_(new DashboardCards(owner)),
+      favorites_(new DashboardCards(owner)) {}
 
-void DashboardCardDeck::update(const store::Store& store, const std::map<std::string, std::filesystem::path>& thumbs,
-                               const ThumbPictures& pictures) {
-    // How each camera looks now, and those that look otherwise than last time.
-    std::map<std::string, Look> looks;
-    for (const store::Camera& c : store.cameras) looks.try_emplace(c.id, QString::fromStdString(c.name), QString());
-    for (const auto& entry : thumbs) looks[entry.first].second = pictures.url(entry.first);
+void DashboardCardDeck::update(const store::Store& store) {
+    // Each camera's name now, and the cameras named otherwise than last time.
+    std::map<std::string, QString> names;
+    for (const store::Camera& c : store.cameras) names.try_emplace(c.id, QString::fromStdString(c.name));
     std::set<std::string_view> changed;
-    for (const auto& [id, look] : looks) {
-        auto old = looks_.find(id);
-        if (old == looks_.end() || old->second != look) changed.insert(id);
+    for (const auto& [id, name] : names) {
+        auto old = names_.find(id);
+        if (old == names_.end() || old->second != name) changed.insert(id);
     }
-    for (const auto& entry : looks_)
-        if (!looks.contains(entry.first)) changed.insert(entry.first);
-    const auto look_of = [&](const std::string& camera_id) {
-        auto it = looks.find(camera_id);
-        return it == looks.end() ? Look() : it->second;
+    for (const auto& entry : names_)
+        if (!names.contains(entry.first)) changed.insert(entry.first);
+    const auto name_of = [&](const std::string& camera_id) {
+        auto it = names.find(camera_id);
+        return it == names.end() ? QString() : it->second;
     };
 
     std::vector<DashboardCard> all, favorites;
@@ -70,7 +71,7 @@ void DashboardCardDeck::update(const store::Store& store, const std::map<std::st
         std::string key = n == 0 ? d.id : d.id + '\x1f' + std::to_string(n);
         auto [it, added] = miniatures_.try_emplace(key);
         Miniature& mini = it->second;
-        if (added) mini.model = new MiniTiles(owner_);
+        if (added) mini.model = new MiniTiles(pictures_, owner_);
         const bool redrawn = added || mini.tiles != d.tiles ||
                              (!changed.empty() && std::any_of(d.tiles.begin(), d.tiles.end(), [&](const store::Tile& t) {
                                   return changed.contains(t.camera_id);
@@ -78,10 +79,8 @@ void DashboardCardDeck::update(const store::Store& store, const std::map<std::st
         if (redrawn) {
             std::vector<MiniTile> rows;
             rows.reserve(d.tiles.size());
-            for (const store::Tile& t : d.tiles) {
-                auto [label, thumb] = look_of(t.camera_id);
-                rows.push_back({t.id, placement::clamped_for_display(t.rect), std::move(label), std::move(thumb)});
-            }
+            for (const store::Tile& t : d.tiles)
+                rows.push_back({t.id, placement::clamped_for_display(t.rect), name_of(t.camera_id), t.camera_id});
             mini.model->update(std::move(rows));
             mini.tiles = d.tiles;
         }
@@ -89,7 +88,7 @@ void DashboardCardDeck::update(const store::Store& store, const std::map<std::st
         all.push_back({d.id, d.name, d.favorite, mini.model});
         if (d.favorite) favorites.push_back(all.back());
     }
-    looks_ = std::move(looks);
+    names_ = std::move(names);
     all_->update(std::move(all));
     favorites_->update(std::move(favorites));
 

@@ -1,21 +1,23 @@
 // The cards of the dashboards page as list models: one model for the
 // "FAVORITOS" section (the favourite dashboards) and one for "TODOS" (every
 // dashboard), both in store order. A card's miniature is a list model of its
-// own, one row per tile at its drawn place with the camera's name and
-// thumbnail, shared by the dashboard's two cards.
+// own, one row per tile at its drawn place with the camera it shows and its
+// name, shared by the dashboard's two cards; it also hands out the
+// thumbnails' registry its tiles' pictures come from (thumb_pictures.h).
 //
 // DashboardCardDeck keeps all of them in step with the state at the cost of
 // what changed: a redraw rebuilds the miniature rows of a dashboard only
-// when its tiles changed or a camera it shows was renamed or got a new
-// thumbnail, and the models announce only the rows that differ.
+// when its tiles changed or a camera it shows was renamed, and the models
+// announce only the rows that differ. A new thumbnail changes no row: the
+// registry says so itself.
 //
-//   DashboardCardDeck deck(owner);
-//   deck.update(store, thumbs, pictures);   // on every redraw
+//   DashboardCardDeck deck(owner, pictures);
+//   deck.update(store);                     // on every redraw
 //   deck.all(), deck.favorites()            // the sections' models
 #pragma once
 
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -33,16 +35,16 @@ namespace app {
 
 // One tile of a miniature.
 struct MiniTile {
-    enum Role { TileIdRole = Qt::UserRole + 1, XRole, YRole, WRole, HRole, LabelRole, ThumbRole };
+    enum Role { TileIdRole = Qt::UserRole + 1, XRole, YRole, WRole, HRole, LabelRole, CameraIdRole };
 
     std::string id;
-    store::Rect rect;  // cells as drawn
-    QString label;     // the camera's name, "" when it is gone
-    QString thumb;     // the thumbnail's URL (thumb_pictures.h), "" without one
+    store::Rect rect;       // cells as drawn
+    QString label;          // the camera's name, "" when it is gone
+    std::string camera_id;  // whose thumbnail it shows
 
     const std::string& key() const { return id; }
     QVariant value(int role) const;
-    // tileId, cellX, cellY, cellW, cellH, label, thumb
+    // tileId, cellX, cellY, cellW, cellH, label, cameraId
     static QHash<int, QByteArray> role_names();
     bool operator==(const MiniTile&) const = default;
 };
@@ -52,7 +54,13 @@ class MiniTiles : public ListModel<MiniTile> {
     QML_ANONYMOUS
 
 public:
-    using ListModel::ListModel;
+    MiniTiles(std::shared_ptr<ThumbPictures> pictures, QObject* parent)
+        : ListModel(parent), pictures_(std::move(pictures)) {}
+    // The registry of the tiles' thumbnails.
+    const std::shared_ptr<ThumbPictures>& pictures() const { return pictures_; }
+
+private:
+    std::shared_ptr<ThumbPictures> pictures_;
 };
 
 struct DashboardCard {
@@ -81,32 +89,30 @@ public:
 
 class DashboardCardDeck {
 public:
-    // The models are children of `owner`.
-    explicit DashboardCardDeck(QObject* owner);
+    // The models are children of `owner`; the miniatures draw the
+    // thumbnails of `pictures`.
+    DashboardCardDeck(QObject* owner, std::shared_ptr<ThumbPictures> pictures);
 
-    // Brings both sections and every miniature to the store's dashboards,
-    // the cameras' names and the thumbnails (`thumbs`, drawn through
-    // `pictures`, which already shows them).
-    void update(const store::Store& store, const std::map<std::string, std::filesystem::path>& thumbs,
-                const ThumbPictures& pictures);
+    // Brings both sections and every miniature to the store's dashboards
+    // and the cameras' names.
+    void update(const store::Store& store);
 
     DashboardCards* all() const { return all_; }
     DashboardCards* favorites() const { return favorites_; }
 
 private:
-    // What a tile of a camera shows of it: its name and its thumbnail's URL.
-    using Look = std::pair<QString, QString>;
     struct Miniature {
         std::vector<store::Tile> tiles;  // as last drawn
         MiniTiles* model = nullptr;
     };
 
     QObject* owner_;
+    std::shared_ptr<ThumbPictures> pictures_;
     DashboardCards* all_;
     DashboardCards* favorites_;
     // By the dashboard's id (with its occurrence, for an id given twice).
     std::unordered_map<std::string, Miniature> miniatures_;
-    std::map<std::string, Look> looks_;  // camera id -> as last drawn
+    std::map<std::string, QString> names_;  // camera id -> as last drawn
 };
 
 }  // namespace app

@@ -16,7 +16,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 void Tarvo::sync_dashboards() {
     thumb_pictures_->show(thumbs);
-    cards_.update(store, thumbs, *thumb_pictures_);
+    cards_.update(store);
 
     const store::Dashboard* shown =
         page.kind == Page::Kind::Dashboard ? placement::find_dashboard(store.dashboards, page.id) : nullptr;

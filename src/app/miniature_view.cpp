@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include "app/thumb_pictures.h"
@@ -15,32 +14,61 @@ namespace app {
 
 MiniatureView::MiniatureView(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
-    connect(this, &MiniatureView::looksChanged, this, [this] { update(); });
+    connect(this, &MiniatureView::looksChanged, this, &MiniatureView::again);
 }
+
+// The registry hears that one miniature fewer wants its pictures.
+MiniatureView::~MiniatureView() { disconnect(pictures_changed_); }
 
 void MiniatureView::componentComplete() {
     QQuickPaintedItem::componentComplete();
-    if (QQmlEngine* engine = qmlEngine(this)) {
-        if (auto* provider = dynamic_cast<ThumbProvider*>(engine->imageProvider(QStringLiteral("thumbs"))))
-            pictures_ = provider->pictures();
-    }
+    again();
+}
+
+void MiniatureView::again() {
+    polish();
     update();
 }
 
 void MiniatureView::set_tiles(MiniTiles* tiles) {
     if (tiles_ == tiles) return;
     if (tiles_) disconnect(tiles_, nullptr, this, nullptr);
+    disconnect(pictures_changed_);
     tiles_ = tiles;
     if (tiles_) {
-        auto again = [this] { update(); };
-        connect(tiles_, &QAbstractItemModel::dataChanged, this, again);
-        connect(tiles_, &QAbstractItemModel::rowsInserted, this, again);
-        connect(tiles_, &QAbstractItemModel::rowsRemoved, this, again);
-        connect(tiles_, &QAbstractItemModel::rowsMoved, this, again);
-        connect(tiles_, &QAbstractItemModel::modelReset, this, again);
+        connect(tiles_, &QAbstractItemModel::dataChanged, this, &MiniatureView::again);
+        connect(tiles_, &QAbstractItemModel::rowsInserted, this, &MiniatureView::again);
+        connect(tiles_, &QAbstractItemModel::rowsRemoved, this, &MiniatureView::again);
+        connect(tiles_, &QAbstractItemModel::rowsMoved, this, &MiniatureView::again);
+        connect(tiles_, &QAbstractItemModel::modelReset, this, &MiniatureView::again);
+        if (ThumbPictures* pictures = tiles_->pictures().get())
+            pictures_changed_ = connect(pictures, &ThumbPictures::changed, this, &MiniatureView::again);
     }
     emit tilesChanged();
-    update();
+    again();
+}
+
+void MiniatureView::geometryChange(const QRectF& next, const QRectF& old) {
+    QQuickPaintedItem::geometryChange(next, old);
+    if (next.size() != old.size()) again();
+}
+
+void MiniatureView::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) again();
+}
+
+void MiniatureView::updatePolish() {
+    shown_.clear();
+    if (!tiles_) return;
+    // Pictures at the bound of the largest box on this screen: the same for
+    // every card, so each file is decoded once for all of them.
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const int bound = static_cast<int>(std::ceil(2 * largest_side_ * dpr));
+    ThumbPictures* pictures = tiles_->pictures().get();
+    shown_.reserve(tiles_->rows().size());
+    for (const MiniTile& tile : tiles_->rows())
+        shown_.push_back({tile, pictures ? pictures->picture(tile.camera_id, QSize(bound, bound)) : QImage()});
 }
 
 QFont MiniatureView::font() const {
@@ -51,21 +79,15 @@ QFont MiniatureView::font() const {
 
 void MiniatureView::paint(QPainter* painter) {
     drawn_.clear();
-    if (!tiles_) {
-        emit drawn();
-        return;
-    }
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     const QFont label_font = font();
     const QFontMetricsF metrics(label_font);
     painter->setFont(label_font);
     const qreal quarter = 0.25 * rem_;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const int bound = static_cast<int>(std::ceil(2 * largest_side_ * dpr));
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
-    static const QString prefix = QStringLiteral("image://thumbs/");
+    static const QString ellipsis(QChar(0x2026));
 
-    for (const MiniTile& tile : tiles_->rows()) {
+    for (const auto& [tile, image] : shown_) {
         Drawn d;
         d.label = tile.label;
         const QRectF outer(w * tile.rect.x / 12.0f, h * tile.rect.y / 12.0f, w * tile.rect.w / 12.0f,
@@ -75,38 +97,39 @@ void MiniatureView::paint(QPainter* painter) {
         rounded.addRoundedRect(d.box, quarter, quarter);
         painter->fillPath(rounded, tile_color_);
 
-        if (pictures_ && tile.thumb.startsWith(prefix)) {
-            const QImage image = pictures_->picture(tile.thumb.mid(prefix.size()), QSize(bound, bound));
-            if (!image.isNull() && !d.box.isEmpty()) {
-                const qreal cover = std::max(d.box.width() / image.width(), d.box.height() / image.height());
-                QRectF target(0, 0, image.width() * cover, image.height() * cover);
-                target.moveCenter(d.box.center());
-                painter->save();
-                painter->setClipPath(rounded);
-                painter->drawImage(target, image);
-                painter->restore();
-                d.picture = image.size();
-                d.picture_rect = target;
-            }
+        if (!image.isNull() && !d.box.isEmpty()) {
+            const qreal cover = std::max(d.box.width() / image.width(), d.box.height() / image.height());
+            QRectF target(0, 0, image.width() * cover, image.height() * cover);
+            target.moveCenter(d.box.center());
+            painter->save();
+            painter->setClipPath(rounded);
+            painter->drawImage(target, image);
+            painter->restore();
+            d.picture = image.size();
+            d.picture_rect = target;
         }
 
-        if (!tile.label.isEmpty()) {
-            const qreal room = d.box.width() - 2 * quarter;
-            const qreal width = std::min(metrics.horizontalAdvance(tile.label) + 2 * quarter, room);
-            if (width > 0) {
-                d.label_box = QRectF(d.box.x() + quarter, d.box.bottom() - quarter - metrics.height(), width,
-                                     metrics.height());
-                QPainterPath backing;
-                backing.addRoundedRect(d.label_box, quarter, quarter);
-                painter->save();
-                painter->setClipPath(rounded);
-                painter->fillPath(backing, QColor::fromRgbF(0, 0, 0, 0.45f));
-                const QRectF text_rect = d.label_box.adjusted(quarter, 0, -quarter, 0);
-                d.label_text = metrics.elidedText(tile.label, Qt::ElideRight, std::max<qreal>(0, text_rect.width()));
-                painter->setPen(text_color_);
-                painter->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, d.label_text);
-                painter->restore();
-            }
+        // The name only where its backing leaves a part of the picture
+        // above it, as tall as the margin below it, and keeps more of itself
+        // than the ellipsis: in a smaller tile it would hide all there is to
+        // see.
+        const qreal line = metrics.height();
+        const qreal width = std::min(metrics.horizontalAdvance(tile.label) + 2 * quarter, d.box.width() - 2 * quarter);
+        const QString text = tile.label.isEmpty() || width <= 2 * quarter
+                                 ? QString()
+                                 : metrics.elidedText(tile.label, Qt::ElideRight, width - 2 * quarter);
+        if (!text.isEmpty() && text != ellipsis && d.box.height() >= line + 3 * quarter) {
+            d.label_box = QRectF(d.box.x() + quarter, d.box.bottom() - quarter - line, width, line);
+            d.label_text = text;
+            QPainterPath backing;
+            backing.addRoundedRect(d.label_box, quarter, quarter);
+            painter->save();
+            painter->setClipPath(rounded);
+            painter->fillPath(backing, QColor::fromRgbF(0, 0, 0, 0.45f));
+            painter->setPen(text_color_);
+            painter->drawText(d.label_box.adjusted(quarter, 0, -quarter, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, d.label_text);
+            painter->restore();
         }
         drawn_.push_back(std::move(d));
     }

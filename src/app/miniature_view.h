@@ -2,13 +2,17 @@
 // box at its place on the 12 x 12 grid stretched to the item, 1 px in from
 // its cell, rounded, in the tile colour; the camera's thumbnail over it,
 // scaled to cover and cropped; the camera's name at the bottom left on a
-// dark backing, one line cut with an ellipsis. The names are drawn as plain
-// text.
+// dark backing, one line cut with an ellipsis, where the box has room for
+// it with a part of the picture above it and the name keeps more than the
+// ellipsis (else the picture or the plain tile alone): no backing is ever
+// larger than its tile. The names are drawn as plain text.
 //
 // It reads the card's miniature model (MiniTiles, dashboard_cards.h) and
-// draws again only when that model or its own size changes. Pictures come
-// decoded from the window's "thumbs" image provider (thumb_pictures.h), at
-// a bound fixed by `largestSide`, once for every card that shows them.
+// draws again only when that model, its own size or the thumbnails change.
+// Pictures come from the model's registry (thumb_pictures.h), decoded away
+// from the window at a bound fixed by `largestSide`, once for every card
+// that shows them; a tile whose picture is not decoded yet is drawn plain
+// until it is. Painting only draws what the UI thread gathered before.
 //
 //   MiniatureView {
 //       tiles: card.tiles
@@ -20,7 +24,6 @@
 // What it draws can be read back: `count` and tileAt(i) (item coordinates).
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include <QColor>
@@ -35,8 +38,6 @@
 #include "app/dashboard_cards.h"
 
 namespace app {
-
-class ThumbPictures;
 
 class MiniatureView : public QQuickPaintedItem {
     Q_OBJECT
@@ -53,6 +54,7 @@ class MiniatureView : public QQuickPaintedItem {
 
 public:
     explicit MiniatureView(QQuickItem* parent = nullptr);
+    ~MiniatureView() override;
 
     MiniTiles* tiles() const { return tiles_; }
     void set_tiles(MiniTiles* tiles);
@@ -64,6 +66,8 @@ public:
     // without one) and pictureRect (where it is drawn, over the box).
     Q_INVOKABLE QVariantMap tileAt(int index) const;
 
+    // On the render thread while the UI thread waits: draws what
+    // updatePolish gathered.
     void paint(QPainter* painter) override;
 
 signals:
@@ -74,6 +78,9 @@ signals:
 
 protected:
     void componentComplete() override;
+    void updatePolish() override;
+    void geometryChange(const QRectF& next, const QRectF& old) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     struct Drawn {
@@ -84,11 +91,18 @@ private:
         QSize picture;
         QRectF picture_rect;
     };
-    void changed();
+    // A tile as it is to be drawn next.
+    struct Shown {
+        MiniTile tile;
+        QImage picture;
+    };
     QFont font() const;
+    // Gathers again, then draws.
+    void again();
 
     QPointer<MiniTiles> tiles_;
-    std::shared_ptr<ThumbPictures> pictures_;
+    QMetaObject::Connection pictures_changed_;
+    std::vector<Shown> shown_;
     qreal largest_side_ = 320;
     QColor tile_color_ = QColor(0x2B, 0x5F, 0x46);
     QColor text_color_ = Qt::white;

@@ -276,8 +276,7 @@ public:
 
     DashboardCards* dashboards_model() const { return cards_.all(); }
     DashboardCards* favorite_dashboards_model() const { return cards_.favorites(); }
-    // The thumbnails as the cards draw them; the window's image provider
-    // "thumbs" serves them (thumb_pictures.h).
+    // The thumbnails as the cards' miniatures draw them (thumb_pictures.h).
     const std::shared_ptr<ThumbPictures>& thumb_pictures() const { return thumb_pictures_; }
     WallState* wall() const { return wall_; }
     WallTiles* wall_tiles_model() const { return wall_tiles_; }
@@ -296,7 +295,7 @@ private:
     WallState::Values wall_values(const store::Dashboard& shown) const;
 
     std::shared_ptr<ThumbPictures> thumb_pictures_ = std::make_shared<ThumbPictures>();
-    DashboardCardDeck cards_{this};
+    DashboardCardDeck cards_{this, thumb_pictures_};
     WallState* wall_;
     WallTiles* wall_tiles_;
     PickerRows* picker_rows_;

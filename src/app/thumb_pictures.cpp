@@ -1,80 +1,66 @@
 #include "app/thumb_pictures.h"
 
-#include <QImageReader>
+#include <QMetaMethod>
 
 namespace app {
 
-namespace {
-
-// The file within `bound`: the reader scales while it decodes (a JPEG at a
-// fraction of its size costs a fraction of the work and memory).
-QImage decode(const std::filesystem::path& path, QSize bound) {
-    QImageReader reader(QString::fromStdString(path.string()));
-    const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty()) return {};
-    if (bound.isValid() && !bound.isEmpty() && (full.width() > bound.width() || full.height() > bound.height())) {
-        QSize scaled = full.scaled(bound, Qt::KeepAspectRatio);
-        reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
-    }
-    return reader.read();
-}
-
-}  // namespace
-
 void ThumbPictures::show(const std::map<std::string, std::filesystem::path>& thumbs) {
-    std::lock_guard lock(mutex_);
-    std::map<std::string, std::pair<std::filesystem::path, int>> cameras;
-    std::map<int, File> files;
-    for (const auto& [camera_id, path] : thumbs) {
-        auto old = cameras_.find(camera_id);
-        if (old != cameras_.end() && old->second.first == path) {
-            cameras.emplace(camera_id, old->second);
-            files.emplace(old->second.second, std::move(files_.at(old->second.second)));
+    bool differs = false;
+    for (auto it = cameras_.begin(); it != cameras_.end();) {
+        if (thumbs.contains(it->first)) {
+            ++it;
             continue;
         }
-        const int number = next_++;
-        cameras.emplace(camera_id, std::make_pair(path, number));
-        files.emplace(number, File{path, {}, {}});
+        it = cameras_.erase(it);
+        differs = true;
     }
-    cameras_ = std::move(cameras);
-    files_ = std::move(files);
+    for (const auto& [camera_id, path] : thumbs) {
+        Thumb& thumb = cameras_[camera_id];
+        if (thumb.path == path) continue;
+        if (!thumb.image.isNull()) thumb.previous = std::move(thumb.image);
+        thumb.path = path;
+        thumb.image = {};
+        thumb.bound = {};
+        thumb.unreadable = false;
+        thumb.ticket = {};
+        differs = true;
+    }
+    if (differs) emit changed();
 }
 
-QString ThumbPictures::url(const std::string& camera_id) const {
-    std::lock_guard lock(mutex_);
+QImage ThumbPictures::picture(const std::string& camera_id, QSize bound) {
     auto it = cameras_.find(camera_id);
-    return it == cameras_.end() ? QString() : QStringLiteral("image://thumbs/%1").arg(it->second.second);
+    if (it == cameras_.end()) return {};
+    Thumb& thumb = it->second;
+    if (thumb.bound == bound && (!thumb.image.isNull() || thumb.unreadable)) return thumb.image;
+    if (thumb.bound != bound || !thumb.ticket.pending()) {
+        thumb.bound = bound;
+        thumb.ticket = decode_picture(this, thumb.path, bound, [this, camera_id, path = thumb.path](QImage image) {
+            auto it = cameras_.find(camera_id);
+            if (it == cameras_.end() || it->second.path != path) return;
+            it->second.image = std::move(image);
+            it->second.unreadable = it->second.image.isNull();
+            it->second.previous = {};
+            emit changed();
+        });
+    }
+    return thumb.image.isNull() ? thumb.previous : thumb.image;
 }
 
-QImage ThumbPictures::picture(const QString& number, QSize bound) {
-    bool ok = false;
-    const int n = number.toInt(&ok);
-    if (!ok) return {};
-    std::filesystem::path path;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = files_.find(n);
-        if (it == files_.end()) return {};
-        if (!it->second.image.isNull() && it->second.bound == bound) return it->second.image;
-        path = it->second.path;
-    }
-    QImage image = decode(path, bound);  // without the lock: the UI thread may go on
-    std::lock_guard lock(mutex_);
-    auto it = files_.find(n);
-    if (it != files_.end() && it->second.path == path) {
-        it->second.bound = bound;
-        it->second.image = image;
-    }
-    return image;
-}
-
-ThumbProvider::ThumbProvider(std::shared_ptr<ThumbPictures> pictures)
-    : QQuickImageProvider(QQuickImageProvider::Image), pictures_(std::move(pictures)) {}
-
-QImage ThumbProvider::requestImage(const QString& id, QSize* size, const QSize& requested) {
-    QImage image = pictures_->picture(id, requested);
-    if (size) *size = image.size();
-    return image;
+void ThumbPictures::disconnectNotify(const QMetaMethod& signal) {
+    if (signal != QMetaMethod::fromSignal(&ThumbPictures::changed)) return;
+    // Looked at once the disconnection is over: Qt holds a lock meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this, signal] {
+            if (isSignalConnected(signal)) return;
+            for (auto& [camera_id, thumb] : cameras_) {
+                if (!thumb.ticket.pending()) continue;
+                thumb.ticket = {};
+                thumb.bound = {};
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace app

@@ -16,6 +16,7 @@
 #include "app/miniature_view.h"
 #include "app_fixture.h"
 #include "device_pictures.h"
+#include "support/jpeg_files.h"
 #include "ui_support.h"
 
 using namespace tarvo_test;
@@ -199,13 +200,15 @@ TEST_F(Dashboards, MiniaturesPlaceTilesOnTheGrid) {
     store::Dashboard d = dashboard("d1", "Casa");
     d.tiles = {tile("t1", "c1", {8, 4, 4, 8}), tile("t2", "gone", {0, 0, 4, 4}),
                // hand-edited: beyond the grid; drawn clamped to 12 - 4
-               tile("t3", "c2", {40, 0, 4, 2})};
+               tile("t3", "c2", {40, 0, 4, 2}),
+               // one cell, as in a dashboard of 144 tiles: too small for its name
+               tile("t4", "c3", {0, 11, 1, 1})};
     s.dashboards = {d, dashboard("d2", "Vazio")};
     ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
     ASSERT_TRUE(wait_shown("dmini-d1"));
     QQuickItem* mini = item("dmini-d1");
     std::vector<QVariantMap> tiles;
-    ASSERT_TRUE(wait_for([&] { return (tiles = mini_tiles("d1")).size() == 3; }));
+    ASSERT_TRUE(wait_for([&] { return (tiles = mini_tiles("d1")).size() == 4; }));
     // Each tile's cell, without the 1 px each side that makes the seams.
     auto cell_of = [](const QVariantMap& t) { return t.value("box").toRectF().adjusted(-1, -1, 1, 1); };
     // Places are worked out in single precision.
@@ -222,6 +225,14 @@ TEST_F(Dashboards, MiniaturesPlaceTilesOnTheGrid) {
     EXPECT_EQ(tiles[0].value("labelText").toString(), "Portão");
     EXPECT_EQ(tiles[1].value("label").toString(), "");
     EXPECT_TRUE(tiles[1].value("labelBox").toRectF().isEmpty());
+    // A tile too small for its name draws none; no backing is ever larger
+    // than its tile.
+    EXPECT_EQ(tiles[3].value("label").toString(), "Quintal");
+    EXPECT_TRUE(tiles[3].value("labelBox").toRectF().isEmpty()) << tiles[3].value("labelText").toString().toStdString();
+    for (const QVariantMap& t : tiles) {
+        const QRectF backing = t.value("labelBox").toRectF();
+        if (!backing.isEmpty()) EXPECT_TRUE(t.value("box").toRectF().contains(backing)) << t.value("label").toString().toStdString();
+    }
     // The miniature tile colour where no thumbnail is; the name's backing
     // darkens it.
     QImage img = save_screen(window, "dashboards-miniatures");
@@ -301,6 +312,85 @@ TEST_F(Dashboards, DevicePicturesAreDecodedNoLargerThanTheMiniaturesNeedAndCover
                              sizes.at(camera_id), 320);
     }
     save_screen(window, "dashboards-device-pictures");
+}
+
+// A picture of another shape than its tile covers the tile: its middle
+// fills the box to the corners, its outer parts are cropped (stretched, the
+// corners would show the outer parts; fitted, the tile colour).
+TEST_F(Dashboards, AMiniaturesPictureCoversItsTileToTheCorners) {
+    store::Store s = three_cameras();
+    store::Dashboard d = dashboard("d1", "Casa");
+    d.tiles = {tile("t1", "gone", {0, 0, 6, 12})};  // about square; no name drawn over it
+    s.dashboards = {d};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    // 3:1, its left and right sixths magenta, its middle in four colours.
+    const QColor quarters[2][2] = {{QColor(255, 0, 0), QColor(0, 255, 0)}, {QColor(0, 0, 255), QColor(255, 255, 0)}};
+    const std::string bytes = tarvo::testing::jpeg({.width = 600, .height = 200}, [&](int x, int y, std::uint8_t* px) {
+        const QColor c = x < 100 || x >= 500 ? QColor(255, 0, 255) : quarters[y >= 100][x >= 300];
+        px[0] = static_cast<std::uint8_t>(c.red());
+        px[1] = static_cast<std::uint8_t>(c.green());
+        px[2] = static_cast<std::uint8_t>(c.blue());
+    });
+    const fs::path picture = fs::path(home.data_dir()) / "wide.jpg";
+    ASSERT_TRUE(tarvo::testing::write_file(picture, bytes));
+    tarvo->thumbs["gone"] = picture;
+    tarvo->redraw();
+    ASSERT_TRUE(wait_for([&] {
+        const auto tiles = mini_tiles("d1");
+        return tiles.size() == 1 && !tiles[0].value("picture").toSize().isEmpty();
+    }));
+    ASSERT_TRUE(wait_for_layout(window));
+    const QImage screen = save_screen(window, "dashboards-cover");
+    app::MiniatureView* view = miniature("d1");
+    const QRectF box = mini_tiles("d1").at(0).value("box").toRectF();
+    // Inside the rounded corners.
+    const QRectF inner = box.adjusted(6, 6, -6, -6);
+    const QPointF corners[2][2] = {{inner.topLeft(), inner.topRight()}, {inner.bottomLeft(), inner.bottomRight()}};
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 2; ++col) {
+            const QColor px =
+                screen.pixelColor((view->mapToScene(corners[row][col]) * screen.devicePixelRatio()).toPoint());
+            const QColor want = quarters[row][col];
+            SCOPED_TRACE("corner " + std::to_string(row) + "," + std::to_string(col) + ": " + px.name().toStdString() +
+                         " for " + want.name().toStdString());
+            EXPECT_NEAR(px.red(), want.red(), 60);
+            EXPECT_NEAR(px.green(), want.green(), 60);
+            EXPECT_NEAR(px.blue(), want.blue(), 60);
+        }
+    }
+}
+
+// Pictures slow to decode (hundreds of scans each) are decoded away from
+// the window: a key is answered while they are, the tiles drawn plain
+// meanwhile, and each tile shows its picture once it has come.
+TEST_F(Dashboards, AKeyIsAnsweredWhileTheMiniaturesPicturesAreDecoded) {
+    store::Store s = three_cameras();
+    store::Dashboard d = dashboard("d1", "Casa");
+    d.tiles = {tile("t1", "c1", {0, 0, 6, 6}), tile("t2", "c2", {6, 0, 6, 6}), tile("t3", "c3", {0, 6, 12, 6})};
+    s.dashboards = {d};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+    ASSERT_TRUE(wait_shown("dmini-d1"));
+    const std::string slow = tarvo::testing::scan_bomb(4096, 4096, 250);
+    for (const char* c : {"c1", "c2", "c3"}) {
+        const fs::path path = fs::path(home.data_dir()) / (std::string(c) + "-slow.jpg");
+        ASSERT_TRUE(tarvo::testing::write_file(path, slow));
+        tarvo->thumbs[c] = path;
+    }
+    tarvo->redraw();
+    const auto with_pictures = [&] {
+        int n = 0;
+        for (const QVariantMap& t : mini_tiles("d1")) n += !t.value("picture").toSize().isEmpty();
+        return n;
+    };
+    // Drawn with the new pictures asked for.
+    ASSERT_TRUE(wait_for_layout(window));
+    ASSERT_EQ(mini_tiles("d1").size(), 3u);
+
+    const bool hidden = tarvo->sidebar_hidden();
+    x_key(window, 0x5c, Qt::ControlModifier);  // Ctrl+\: the sidebar
+    ASSERT_TRUE(wait_for([&] { return tarvo->sidebar_hidden() != hidden; }));
+    EXPECT_LT(with_pictures(), 3);
+    ASSERT_TRUE(wait_for([&] { return with_pictures() == 3; }, 120000));
 }
 
 TEST_F(Dashboards, NewDashboardIsNumberedOpenedAndEditedWithLiveRenaming) {

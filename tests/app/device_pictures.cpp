@@ -7,7 +7,6 @@
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
-#include "ui_support.h"
 
 namespace tarvo_test {
 
@@ -19,12 +18,8 @@ void write_jpeg(const std::filesystem::path& path, QSize size, QColor colour) {
 
 void expect_bounded_cover(QQuickItem* picture, QSize original, double largest_side) {
     ASSERT_TRUE(picture && picture->window());
-    QQuickItem* image = find(picture, "picture-image");
-    ASSERT_TRUE(image);
-    // Image's implicit size is the size it decoded.
     expect_bounded_cover(QRectF(0, 0, picture->width(), picture->height()),
-                         QSizeF(image->implicitWidth(), image->implicitHeight()),
-                         QRectF(image->x(), image->y(), image->width(), image->height()),
+                         picture->property("pictureSize").toSize(), picture->property("pictureRect").toRectF(),
                          picture->window()->effectiveDevicePixelRatio(), original, largest_side);
 }
 

@@ -2,7 +2,7 @@
 // of how the window draws one through a DevicePicture item.
 //
 //   tarvo_test::write_jpeg(path, {5600, 5600});
-//   ... once the item's status is Image.Ready:
+//   ... once the item's status is Ready (1):
 //   tarvo_test::expect_bounded_cover(item, {5600, 5600}, 320);
 #pragma once
 

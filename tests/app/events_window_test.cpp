@@ -20,6 +20,7 @@
 #include "app_fixture.h"
 #include "device_pictures.h"
 #include "support/device_sim.h"
+#include "support/jpeg_files.h"
 #include "ui_support.h"
 
 using namespace tarvo_test;
@@ -195,6 +196,44 @@ TEST_F(EventsWindow, SnapshotsAreDecodedNoLargerThanTheirBoxNeedsAndCoverIt) {
         ASSERT_TRUE(wait_for([&] { return picture->property("status").toInt() == 1; }));  // Image.Ready
         expect_bounded_cover(picture, sizes[i], 160);
     }
+}
+
+// Snapshots slow to decode (hundreds of scans each) are decoded away from
+// the window, one at a time: a key is answered while they are, and each row
+// shows its snapshot once it has come.
+TEST_F(EventsWindow, AKeyIsAnsweredWhileSnapshotsAreDecoded) {
+    const std::string slow = tarvo::testing::scan_bomb(4096, 4096, 250);
+    for (int i = 0; i < 3; ++i) {
+        const events::Event e{"e" + std::to_string(i), 1700000000u + static_cast<std::uint64_t>(i), "c1",
+                              "VideoMotion", true};
+        std::filesystem::create_directories(e.thumb_path()->parent_path());
+        ASSERT_TRUE(tarvo::testing::write_file(*e.thumb_path(), slow));
+        events::append(e);
+    }
+    store::Store s;
+    s.cameras = {camera("c1", "Garagem")};
+    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(std::move(s))));
+    click("nav-ev");
+    std::vector<QQuickItem*> pictures;
+    for (int i = 0; i < 3; ++i) {
+        const QString row = QString("ev-e%1").arg(i);
+        ASSERT_TRUE(wait_shown(row)) << row.toStdString();
+        pictures.push_back(find(item(row), "ev-picture"));
+        ASSERT_TRUE(pictures.back());
+    }
+    const auto ready = [&] {
+        int n = 0;
+        for (QQuickItem* p : pictures) n += p->property("status").toInt() == 1;  // Ready
+        return n;
+    };
+    ASSERT_TRUE(wait_for_layout(window));
+
+    const bool hidden = tarvo->sidebar_hidden();
+    x_key(window, 0x5c, Qt::ControlModifier);  // Ctrl+\: the sidebar
+    ASSERT_TRUE(wait_for([&] { return tarvo->sidebar_hidden() != hidden; }));
+    EXPECT_LT(ready(), 3);
+    ASSERT_TRUE(wait_for([&] { return ready() == 3; }, 120000));
+    for (QQuickItem* p : pictures) expect_bounded_cover(p, {4096, 4096}, 160);
 }
 
 TEST_F(EventsWindow, DashboardMiniaturesShowTheDevicesPictures) {

@@ -139,7 +139,8 @@ TEST_F(RootModels, ARedrawForOneCameraReachesOnlyTheMiniatureRowsThatShowIt) {
     // Both cards of a favourite draw the one miniature.
     EXPECT_EQ(tarvo->favorite_dashboards_model()->rows().at(0).tiles, miniature(*tarvo, 0));
 
-    // The map names the file; the miniature takes the URL it is drawn through.
+    // A new thumbnail changes no row: the miniatures hear of it from the
+    // registry of pictures.
     const std::filesystem::path picture = std::filesystem::path(home.data_dir()) / "c2-new.jpg";
     struct Case {
         const char* what;
@@ -148,10 +149,10 @@ TEST_F(RootModels, ARedrawForOneCameraReachesOnlyTheMiniatureRowsThatShowIt) {
         std::vector<int> rows;
         QList<int> roles;
     };
-    const int label = app::MiniTile::LabelRole, thumb = app::MiniTile::ThumbRole;
+    const int label = app::MiniTile::LabelRole, camera = app::MiniTile::CameraIdRole;
     const std::vector<Case> cases = {
         {"c1 renamed", [](Tarvo& t) { t.store.cameras[0].name = "Entrada"; t.redraw(); }, {2, 0, 1}, {label}},
-        {"a thumbnail of c2", [&](Tarvo& t) { t.thumbs["c2"] = picture; t.redraw(); }, {1, 1, 0}, {thumb}},
+        {"a thumbnail of c2", [&](Tarvo& t) { t.thumbs["c2"] = picture; t.redraw(); }, {0, 0, 0}, {}},
         {"the same state drawn again", [](Tarvo& t) { t.redraw(); }, {0, 0, 0}, {}},
         {"c3 removed", [](Tarvo& t) { t.store.cameras.pop_back(); t.redraw(); }, {0, 1, 1}, {label}},
     };
@@ -171,7 +172,7 @@ TEST_F(RootModels, ARedrawForOneCameraReachesOnlyTheMiniatureRowsThatShowIt) {
         for (const auto& spy : cards) EXPECT_EQ(spy->counts(), "0 0 0 0") << c.what;
     }
     EXPECT_EQ(miniature(*tarvo, 0)->data(miniature(*tarvo, 0)->index(0), label).toString(), "Entrada");
-    EXPECT_TRUE(miniature(*tarvo, 1)->data(miniature(*tarvo, 1)->index(0), thumb).toString().startsWith("image://"));
+    EXPECT_EQ(miniature(*tarvo, 1)->data(miniature(*tarvo, 1)->index(0), camera).toString(), "c2");
 
     // An event of c1 coming in is counted as unread and changes no miniature.
     std::vector<std::unique_ptr<ModelSpy>> minis;

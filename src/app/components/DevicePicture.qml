@@ -1,8 +1,11 @@
 import QtQuick
+import Tarvo.Root
 
-// A picture file that came from a device (a camera's thumbnail, an event's
-// snapshot), drawn to cover the item: scaled with its aspect ratio kept,
-// centred, the overflow cropped.
+// A picture file that came from a device (an event's snapshot), drawn to
+// cover the item: scaled with its aspect ratio kept, centred, the overflow
+// cropped. The picture worker decodes it away from the window, one picture
+// at a time; the item is empty until it has arrived (`status`, as an
+// Image's, is then Image.Ready).
 //
 // The device chooses how large its picture is, so it is decoded at most
 // `bound` device pixels wide and high, aspect ratio kept and never enlarged:
@@ -13,32 +16,9 @@ import QtQuick
 // pixels than it covers. It is fixed rather than taken from the item's
 // size, which changes during layout and would decode the picture again each
 // time.
-Item {
-    id: picture
-    property url source
+PictureView {
     // The longest side of the largest box this picture is drawn in, in
     // logical pixels.
     property real largestSide
-    readonly property alias status: image.status
-    readonly property int bound: Math.ceil(2 * largestSide * (Screen.devicePixelRatio || 1))
-    clip: true
-
-    Image {
-        id: image
-        objectName: "picture-image"
-        // Covers the item; implicit sizes are the decoded picture's.
-        readonly property real cover: Math.max(picture.width / Math.max(implicitWidth, 1),
-                                               picture.height / Math.max(implicitHeight, 1))
-        anchors.centerIn: parent
-        width: implicitWidth * cover
-        height: implicitHeight * cover
-        source: picture.source
-        // Not PreserveAspectCrop: with both sides of sourceSize given it
-        // decodes a picture large enough to cover them, enlarging a long
-        // thin one without limit.
-        sourceSize.width: picture.bound
-        sourceSize.height: picture.bound
-        asynchronous: true
-        visible: status === Image.Ready
-    }
+    bound: Math.ceil(2 * largestSide * (Screen.devicePixelRatio || 1))
 }

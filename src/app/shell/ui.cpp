@@ -11,7 +11,6 @@
 #include <QScreen>
 
 #include "app/tarvo.h"
-#include "app/thumb_pictures.h"
 #include "app/theme/icons.h"
 
 namespace app {
@@ -69,9 +68,6 @@ QQuickWindow* open_window(QQmlApplicationEngine& engine, const QString& componen
 }
 
 QQuickWindow* open_main_window(QQmlApplicationEngine& engine, Tarvo& tarvo) {
-    // The dashboard cards' thumbnails, decoded once for all their tiles.
-    engine.removeImageProvider(QStringLiteral("thumbs"));
-    engine.addImageProvider(QStringLiteral("thumbs"), new ThumbProvider(tarvo.thumb_pictures()));
     QQuickWindow* window =
         open_window(engine, QStringLiteral("Main"), {{QStringLiteral("tarvo"), QVariant::fromValue(&tarvo)}});
     if (!window) return nullptr;

@@ -33,8 +33,7 @@ void init_engine(QQmlEngine& engine);
 QQuickWindow* open_window(QQmlApplicationEngine& engine, const QString& component,
                           const QVariantMap& properties = {});
 
-// The program's window hosting the root view, with the image provider
-// "thumbs" that draws its thumbnails (app/thumb_pictures.h). Closing it
+// The program's window hosting the root view. Closing it
 // writes a pending debounced save before anything else happens, so a change
 // made just before quitting is kept; when the application quits, the vault
 // writes still running or queued are waited for (Tarvo::finish_vault_writes).
