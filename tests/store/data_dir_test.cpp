@@ -137,8 +137,9 @@ TEST(StoreDataDir, NothingIsMovedOverAnExistingFolderOrFromNowhere) {
             EXPECT_EQ(store::data_dir(), data);
             EXPECT_EQ(testing_support::read_file(data / "config.json"), "new");
         }
-        if (c.old_folder && !c.data_at_the_old_place)
+        if (c.old_folder && !c.data_at_the_old_place) {
             EXPECT_EQ(testing_support::read_file(home.old_data() / "config.json"), "old");
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -23,13 +24,14 @@ Q_LOGGING_CATEGORY(guard_check, "tarvo.guard.check")
 
 // The QML engine warns while it evaluates a binding that reads a name no
 // scope has. The object's type is registered here, so no QML module of the
-// system is needed.
+// system is needed; a local file's URL keeps the compilation synchronous.
 void evaluate_a_broken_binding() {
     static const int registered = qmlRegisterType<QObject>("GuardCheck", 1, 0, "Plain");
     (void)registered;
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import GuardCheck\nPlain { property int n: no_such_name.size }\n", QUrl("memory:/guard.qml"));
+    component.setData("import GuardCheck\nPlain { property int n: no_such_name.size }\n",
+                      QUrl::fromLocalFile(QDir::temp().filePath("guard.qml")));
     delete component.create();
 }
 
