@@ -125,7 +125,8 @@ TEST(StoreDataDir, NothingIsMovedOverAnExistingFolderOrFromNowhere) {
         if (c.data_at_the_old_place) variable.emplace("XDG_DATA_HOME", home.old_data().parent_path().string());
         const fs::path data = c.data_at_the_old_place ? home.old_data() : home.data();
         if (c.data_folder) testing_support::write_file(data / "config.json", "new");
-        if (c.old_folder && !c.data_at_the_old_place) testing_support::write_file(home.old_data() / "config.json", "old");
+        if (c.old_folder && !c.data_at_the_old_place)
+            testing_support::write_file(home.old_data() / "config.json", "old");
         testing_support::LogCapture log(tarvo::log::store());
         store::move_old_data_dir();
         EXPECT_EQ(log.text(), c.said ? "info tarvo::store: pasta antiga " + home.old_data().string() +

@@ -99,9 +99,10 @@ TEST(Url, APasswordTypedWithAnUnescapedSeparatorIsTold) {
         {"rtsp://admin:12/34@cam/live", PasswordCut{'/', true}},  // a bare name before a path
         {"rtsp://admin:12/s3cret@cam.local:554", PasswordCut{'/', true}},
         {"rtsp://admin:12/s3cret@[fe80::1]:554/live", PasswordCut{'/', true}},
-        {"rtsp://admin:/pass@10.0.0.5/live", PasswordCut{'/', false}},   // a password that starts with the "/"
-        {"rtsp://admin:a/b@c@10.0.0.1/live", PasswordCut{'/', false}},  // no port has letters; the last "@" ends the password
-        {"rtsp://888888:12/34@cam/live", PasswordCut{'/', true}},      // a user of digits is no address
+        {"rtsp://admin:/pass@10.0.0.5/live", PasswordCut{'/', false}},  // a password that starts with the "/"
+        // no port has letters; the last "@" ends the password
+        {"rtsp://admin:a/b@c@10.0.0.1/live", PasswordCut{'/', false}},
+        {"rtsp://888888:12/34@cam/live", PasswordCut{'/', true}},  // a user of digits is no address
         {"rtsp://admin:12?x@host/live", PasswordCut{'?', true}},
         {"rtsp://admin:12?s3cret@10.0.0.1/live", PasswordCut{'?', true}},
         {"rtsp://admin:12#s3cret@10.0.0.1/live", PasswordCut{'#', true}},
