@@ -545,21 +545,24 @@ TEST(Session, LostPacketsAreCountedInADebugLine) {
     ASSERT_TRUE(server);
     auto relay = start_relay(server->port());
     ASSERT_TRUE(relay);
-    Running session({relay->url(), "", ""}, fast());
+    Running session({relay->url(), "", ""}, fast(), "Portão");
     ASSERT_TRUE(status_is(session.slot, Status::Kind::Playing));
     ASSERT_TRUE(picture_of_size(session.slot, 640, 480));
 
+    // The line names the camera and the stream, as a failed attempt's does.
+    const std::string start = "debug câmera \"Portão\" em " + stream::log_name("", relay->url()) + ": perda de ";
     relay->drop_packets(3);
     EXPECT_TRUE(eventually(
         [&] {
             for (const auto& line : log.lines())
-                if (line.starts_with("debug perda de ") && line.ends_with(" pacotes")) return true;
+                if (line.starts_with(start) && line.ends_with(" pacotes")) return true;
             return false;
         },
-        10s));
+        10s))
+        << log.text();
     for (const auto& line : log.lines()) {
-        if (!line.starts_with("debug perda de ")) continue;
-        int lost = std::atoi(line.c_str() + std::strlen("debug perda de "));
+        if (!line.starts_with(start)) continue;
+        int lost = std::atoi(line.c_str() + start.size());
         EXPECT_GE(lost, 1) << line;
         EXPECT_LE(lost, 3) << line;
     }
