@@ -54,6 +54,16 @@ std::shared_ptr<stream::Stream> idle_stream(bool connecting) {
     return std::make_shared<stream::Stream>(std::move(slot), tarvo::async::AbortHandle());
 }
 
+// The shared stream of a camera's picture, opened under the camera's name,
+// which its log lines carry: an address they must hide still tells which
+// camera failed. Null without a camera.
+std::shared_ptr<stream::Stream> live_stream(const store::Store& store, const store::Camera* camera,
+                                            store::Quality quality) {
+    if (!camera) return nullptr;
+    auto spec = store.spec(camera->id, quality);
+    return spec ? stream::open(std::move(*spec), camera->name) : nullptr;
+}
+
 }  // namespace
 
 std::string Tarvo::video_key(VideoPlace place, std::string_view id) const {
@@ -101,9 +111,10 @@ video::VideoView* Tarvo::video(const std::string& key, std::string_view camera_i
         // whose password the run cannot have says so on such a slot.
         const store::Camera* camera = find_camera(store.cameras, camera_id);
         const bool waits = waits_for_vault(camera_id);
-        auto view = waits || (camera && store.lacks_password(*camera))
-                        ? std::make_unique<video::VideoView>(idle_stream(waits), quality, zoom, cx, cy)
-                        : std::make_unique<video::VideoView>(store.spec(camera_id, quality), quality, zoom, cx, cy);
+        auto view = std::make_unique<video::VideoView>(
+            waits || (camera && store.lacks_password(*camera)) ? idle_stream(waits)
+                                                               : live_stream(store, camera, quality),
+            quality, zoom, cx, cy);
         video::VideoView* v = view.get();
         connect(v, &video::VideoView::video_event, this, [this, key, v] { video_changed(key, *v); });
         return view;

@@ -8,12 +8,20 @@ namespace dialog {
 
 namespace {
 
-std::string unescaped_in_password(char c) {
-    switch (c) {
-    case '/': return "URL RTSP inválida: uma \"/\" na senha se escreve %2F";
-    case '?': return "URL RTSP inválida: um \"?\" na senha se escreve %3F";
-    default: return "URL RTSP inválida: um \"#\" na senha se escreve %23";
+// The way to write a URL that shows a password typed unescaped: the plain
+// case names the escape of the character; where the authority also reads as
+// host and port ("nvr:554/cam@1/stream"), both readings are told, with the
+// escape that settles each.
+std::string unescaped_in_password(const tarvo::rtsp::PasswordCut& cut) {
+    std::string escape;
+    switch (cut.by) {
+    case '/': escape = "uma \"/\" na senha se escreve %2F"; break;
+    case '?': escape = "um \"?\" na senha se escreve %3F"; break;
+    default: escape = "um \"#\" na senha se escreve %23"; break;
     }
+    if (!cut.or_host_and_port) return "URL RTSP inválida: " + escape;
+    return "URL RTSP inválida: host e porta também se leem como usuário e início da senha; " + escape +
+           ", um \"@\" depois da porta se escreve %40";
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ std::uint16_t http_port_of(const QString& text);
 // them, so no password is ever written into the configuration. A custom URL
 // that shows a password typed with an unescaped "/", "?" or "#"
 // (rtsp::password_cut_by) is refused with a text telling how to write it,
-// e.g. "URL RTSP inválida: uma "/" na senha se escreve %2F".
+// e.g. "URL RTSP inválida: uma "/" na senha se escreve %2F"; where host and
+// port could also be meant ("rtsp://nvr:554/cam@1/stream"), the text tells
+// both readings and both escapes: the password's "/" as %2F, the "@" as %40.
 tarvo::Result<FormCamera> read_form(const FormTexts& form, const std::optional<std::string>& id);
 
 }  // namespace dialog

@@ -78,7 +78,14 @@ fs::path cache_dir() { return base_dir_folder("XDG_CACHE_HOME", ".cache", home()
 
 void move_old_data_dir() {
     const DataPlaces places = data_places();
-    if (!only_old_exists(places)) return;
+    if (!only_old_exists(places)) {
+        // Files left at the old place would otherwise be missed without a word.
+        std::error_code ec;
+        if (places.old && fs::is_directory(*places.old, ec) && !fs::equivalent(*places.old, places.current, ec))
+            tarvo::log::store().info("pasta antiga {} deixada intacta: a pasta de dados {} já existe",
+                                     places.old->string(), places.current.string());
+        return;
+    }
     std::error_code ec;
     fs::create_directories(places.current.parent_path(), ec);
     if (!ec) fs::rename(*places.old, places.current, ec);

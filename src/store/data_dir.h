@@ -30,7 +30,8 @@ std::filesystem::path cache_dir();
 // that folder to the new place with one rename (the new place's parents
 // created first) and logs it on the store's logger. When the rename fails
 // (another file system, say), logs that the old folder stays in use, which
-// data_dir then gives. Nothing else under the old place is touched.
+// data_dir then gives. When both folders exist, logs that the old one is
+// left untouched. Nothing else under the old place is touched.
 void move_old_data_dir();
 
 }  // namespace store

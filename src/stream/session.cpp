@@ -59,7 +59,8 @@ struct Silence {
 boost::asio::awaitable<Result<void>> receive_frames(tarvo::rtsp::Session& session,
                                                     std::optional<decoder::Decoder>& decoder,
                                                     const std::shared_ptr<FrameSlot>& slot,
-                                                    const decoder::Options& decoding, Silence& silence) {
+                                                    const decoder::Options& decoding, Silence& silence,
+                                                    const std::string& name) {
     auto& log = tarvo::log::stream();
     std::int64_t submitted = 0;  // access units handed to the current decoder
     bool playing = false;
@@ -93,7 +94,7 @@ boost::asio::awaitable<Result<void>> receive_frames(tarvo::rtsp::Session& sessio
         }
 
         if (frame->loss > 0 && log.should_log(spdlog::level::debug)) {
-            log.debug("perda de {} pacotes", frame->loss);
+            log.debug("{}: perda de {} pacotes", name, frame->loss);
         }
         if (auto r = decoder->submit(frame->data); !r) co_return r.error();
         if (probe) probe(slot.get(), submitted, received);
@@ -122,7 +123,10 @@ boost::asio::awaitable<Error> watch_silence(const Silence& silence, std::chrono:
 
 void set_arrival_probe(ArrivalProbe probe) { g_arrival_probe.store(probe); }
 
-std::string log_name(const std::string& url) {
+namespace {
+
+// The address part of log_name.
+std::string address_name(const std::string& url) {
     // Never the user-info nor the query: neither belongs in a log. The
     // channel and subtype of a device's address are no secret and tell its
     // streams apart; only short numbers are taken from them.
@@ -142,8 +146,16 @@ std::string log_name(const std::string& url) {
     return which.empty() ? name : name + " (" + which + ")";
 }
 
+}  // namespace
+
+std::string log_name(std::string_view camera, const std::string& url) {
+    if (camera.empty()) return address_name(url);
+    return "câmera \"" + std::string(camera) + "\" em " + address_name(url);
+}
+
 boost::asio::awaitable<Result<void>> play(const StreamSpec& spec, const std::shared_ptr<FrameSlot>& slot,
-                                          Timing timing, decoder::Options decoding) {
+                                          Timing timing, decoder::Options decoding, std::string name) {
+    if (name.empty()) name = log_name({}, spec.url);
     if (auto target = tarvo::rtsp::parse_target(spec.url); !target) {
         co_return target.error().context("URL inválida");
     }
@@ -177,7 +189,7 @@ boost::asio::awaitable<Result<void>> play(const StreamSpec& spec, const std::sha
     // The frames and the silence watch run side by side; whichever ends
     // first ends the attempt and cancels the other.
     using namespace boost::asio::experimental::awaitable_operators;
-    auto ended = co_await (receive_frames(*session, decoder, slot, decoding, silence) ||
+    auto ended = co_await (receive_frames(*session, decoder, slot, decoding, silence, name) ||
                            watch_silence(silence, timing.item));
     if (ended.index() == 1) co_return std::get<1>(std::move(ended));
     if (auto& r = std::get<0>(ended); !r) co_return r.error();
@@ -188,8 +200,9 @@ boost::asio::awaitable<Result<void>> play(const StreamSpec& spec, const std::sha
 }
 
 boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slot, Timing timing,
-                                 decoder::Options decoding) {
+                                 decoder::Options decoding, std::string camera) {
     auto& log = tarvo::log::stream();
+    const std::string name = log_name(camera, spec.url);
     auto delay = timing.backoff_start;
     int rejected = 0;  // attempts in a row whose log-in was rejected
     for (;;) {
@@ -198,7 +211,7 @@ boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slo
         std::optional<Error> failure;
         std::exception_ptr escaped;
         try {
-            auto attempt = co_await play(spec, slot, timing, decoding);
+            auto attempt = co_await play(spec, slot, timing, decoding, name);
             if (!attempt) failure = attempt.error();
         } catch (...) {
             escaped = std::current_exception();
@@ -220,7 +233,7 @@ boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slo
         if (slot->status().is_playing()) delay = timing.backoff_start;
         if (failure) {
             std::string text = failure->text();
-            if (log.should_log(spdlog::level::warn)) log.warn("{}: {}", log_name(spec.url), text);
+            if (log.should_log(spdlog::level::warn)) log.warn("{}: {}", name, text);
             slot->set_status(Status::failed(std::move(text)));
         }
         rejected = failure && tarvo::rtsp::rejected_login(*failure) ? rejected + 1 : 0;

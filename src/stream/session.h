@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -42,21 +44,27 @@ struct Timing {
 // The retry loop. Sets the slot's status (Connecting before every attempt,
 // Failed with the error's text after a failed one) and logs every failed
 // attempt at warn level on "tarvo::stream" as "{stream}: {error}", the
-// stream named by log_name.
+// stream named by log_name(camera, spec.url). `camera` is the name of the
+// camera the stream belongs to (empty when none is known).
 boost::asio::awaitable<void> run(StreamSpec spec, std::shared_ptr<FrameSlot> slot, Timing timing = {},
-                                 decoder::Options decoding = {});
+                                 decoder::Options decoding = {}, std::string camera = {});
 
 // One attempt; succeeds when the stream ended cleanly after its first
-// picture. Runs on the executor of the awaiting coroutine.
+// picture. Runs on the executor of the awaiting coroutine. Its debug lines
+// (lost packets) begin with `name`, the stream's log_name (log_name({},
+// spec.url) when empty).
 boost::asio::awaitable<tarvo::Result<void>> play(const StreamSpec& spec, const std::shared_ptr<FrameSlot>& slot,
-                                                 Timing timing = {}, decoder::Options decoding = {});
+                                                 Timing timing = {}, decoder::Options decoding = {},
+                                                 std::string name = {});
 
-// The stream as a failed attempt's log line names it: the URL without
-// user-info and without query, followed by the channel and subtype of the
-// query when it gives them ("rtsp://10.0.0.5:554/cam/realmonitor
-// (channel=2, subtype=1)"), so two channels of one device tell apart. A URL
-// that does not parse is named by a fixed placeholder, never by its text.
-std::string log_name(const std::string& url);
+// The stream as its log lines name it: the camera's name in quotes, when
+// there is one, then the URL without user-info and without query, followed
+// by the channel and subtype of the query when it gives them
+// ("câmera "Portão" em rtsp://10.0.0.5:554/cam/realmonitor (channel=2,
+// subtype=1)"), so two cameras, and two channels of one device, tell apart.
+// A URL that does not parse is named by a fixed placeholder, never by its
+// text: the camera's name is then what tells the line apart.
+std::string log_name(std::string_view camera, const std::string& url);
 
 // Measurement hook (benchmarks): when set, called on the session's thread
 // after each access unit the decoder accepted, with the slot, the unit's

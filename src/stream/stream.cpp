@@ -33,7 +33,7 @@ Stream::~Stream() {
     slot_.reset();
 }
 
-std::shared_ptr<Stream> open(StreamSpec spec) {
+std::shared_ptr<Stream> open(StreamSpec spec, std::string camera) {
     Hub& h = hub();
     std::lock_guard guard(h.lock);
 
@@ -47,7 +47,7 @@ std::shared_ptr<Stream> open(StreamSpec spec) {
     // The join handle is dropped here: the abort handle is the only control
     // over the session task. Spawning under the lock keeps two concurrent
     // opens of the same StreamSpec from starting two sessions.
-    auto task = RUNTIME->spawn(run(spec, slot)).abort_handle();
+    auto task = RUNTIME->spawn(run(spec, slot, {}, {}, std::move(camera))).abort_handle();
     auto live = std::make_shared<Stream>(std::move(slot), std::move(task));
     h.streams.insert_or_assign(std::move(spec), live);
     return live;

@@ -4,12 +4,13 @@
 // lives as long as some holder keeps its Stream; dropping the last holder
 // aborts the task.
 //
-//   std::shared_ptr<stream::Stream> s = stream::open(stream_spec);
+//   std::shared_ptr<stream::Stream> s = stream::open(stream_spec, camera.name);
 //   s->slot()->latest();   // newest picture, read by the view
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/async/task.h"
 #include "stream/types/frame_slot.h"
@@ -36,8 +37,11 @@ private:
 };
 
 // The live session for the StreamSpec, or a new one started on stream::RUNTIME.
-// Never fails: session errors show up as the slot's Failed status.
-std::shared_ptr<Stream> open(StreamSpec spec);
+// Never fails: session errors show up as the slot's Failed status. `camera`
+// names the camera in the session's log lines (stream::run); it plays no
+// part in which session is shared, so a session that serves two cameras of
+// the same address and credentials keeps the name it was started with.
+std::shared_ptr<Stream> open(StreamSpec spec, std::string camera = {});
 
 // Removes the StreamSpec from the hub, so the next open starts a new session. A
 // session already held keeps running for its holders.

@@ -9,12 +9,15 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <string>
 
 #include <QGuiApplication>
 #include <QTest>
 
 #include "app_fixture.h"
 #include "peers/hostile_rtsp_server.h"
+#include "platform/log.h"
+#include "support/rtsp_server.h"
 #include "ui_support.h"
 #include "video/video_view.h"
 
@@ -471,6 +474,26 @@ TEST_F(CamerasPage, AnUnknownCameraShowsOnlyItsText) {
     ASSERT_TRUE(wait_for([&] { return shown("camera-not-found"); }));
     EXPECT_FALSE(shown("zin") || shown("back") || shown("cam-edit"));
     EXPECT_TRUE(wait_for([&] { return tarvo->video_keys().empty(); }));
+}
+
+// A picture's failed stream is logged under its camera's name: cameras
+// whose addresses the log must hide (an "@" after the host may end a
+// password) still tell apart.
+TEST_F(CamerasPage, EachCardsFailingStreamIsLoggedUnderItsCamerasName) {
+    tarvo::log::init("tarvo=info", "never");
+    testing_support::LogCapture log(tarvo::log::stream(), "%v");
+    store::Store s = two_cameras();
+    const std::string refused = "rtsp://127.0.0.1:" + std::to_string(tarvo::testing::refused_port());
+    s.cameras[0].custom_url = refused + "/cam@1/stream";
+    s.cameras[1].custom_url = refused + "/cam@2/stream";
+    ASSERT_NO_FATAL_FAILURE(open_cameras(std::move(s)));
+    auto logged = [&](const std::string& name) {
+        const auto lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with("câmera \"" + name + "\" em <URL ilegível>: ");
+        });
+    };
+    EXPECT_TRUE(wait_for([&] { return logged("Portão") && logged("Garagem"); }, 60000)) << log.text();
 }
 
 }  // namespace

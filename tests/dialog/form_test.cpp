@@ -80,14 +80,18 @@ TEST(ReadForm, CustomUrl) {
 // A password typed into the URL with an unescaped "/", "?" or "#" would be
 // stored in the configuration, its start read as host and port: such a URL
 // is refused with the way to write it, naming the character that cut it.
-// An "@" in the path or query of a URL whose authority is a host is kept.
+// Where the authority reads as host and port just as well ("nvr:554"), the
+// refusal tells both readings and the escape for each. An "@" in the path
+// or query of a URL whose authority is a host is kept.
 TEST(ReadForm, OnlyACustomUrlShowingAPasswordIsRefused) {
     struct Case {
         const char* url;
         const char* stored;  // empty when refused
-        const char* error;
+        std::string error;
     };
-    const char* slash = "URL RTSP inválida: uma \"/\" na senha se escreve %2F";
+    const std::string slash = "URL RTSP inválida: uma \"/\" na senha se escreve %2F";
+    const std::string both = "URL RTSP inválida: host e porta também se leem como usuário e início da senha; ";
+    const std::string or_at = ", um \"@\" depois da porta se escreve %40";
     const Case cases[] = {
         {"rtsp://10.0.0.5/cam@1/stream", "rtsp://10.0.0.5/cam@1/stream", ""},
         {"rtsp://h/media@main/stream", "rtsp://h/media@main/stream", ""},
@@ -96,17 +100,20 @@ TEST(ReadForm, OnlyACustomUrlShowingAPasswordIsRefused) {
         {"rtsp://127.0.0.1:8554/cam@1", "rtsp://127.0.0.1:8554/cam@1", ""},
         {"rtsp://user:pass@host/live", "rtsp://host/live", ""},
         {"rtsp://h/live@x", "rtsp://h/live@x", ""},
-        {"rtsp://admin:12/34@cam/live", "", slash},
         {"rtsp://admin:/pass@10.0.0.5/live", "", slash},
-        {" rtsp://admin:12/s3cret@cam.local ", "", slash},
-        {"rtsp://admin:12?x@host/live", "", "URL RTSP inválida: um \"?\" na senha se escreve %3F"},
-        {"rtsp://admin:12#s3cret@10.0.0.1/live", "", "URL RTSP inválida: um \"#\" na senha se escreve %23"},
+        {"rtsp://admin:se/cret@10.0.0.5/live", "", slash},
+        {"rtsp://admin:se?cret@10.0.0.5/live", "", "URL RTSP inválida: um \"?\" na senha se escreve %3F"},
+        {"rtsp://nvr:554/cam@1/stream", "", both + "uma \"/\" na senha se escreve %2F" + or_at},
+        {"rtsp://admin:12/34@cam/live", "", both + "uma \"/\" na senha se escreve %2F" + or_at},
+        {" rtsp://admin:12/s3cret@cam.local ", "", both + "uma \"/\" na senha se escreve %2F" + or_at},
+        {"rtsp://admin:12?x@host/live", "", both + "um \"?\" na senha se escreve %3F" + or_at},
+        {"rtsp://admin:12#s3cret@10.0.0.1/live", "", both + "um \"#\" na senha se escreve %23" + or_at},
     };
     for (const Case& c : cases) {
         FormTexts t = form("10.0.0.5");
         t.custom_url = c.url;
         const auto read = dialog::read_form(t, std::nullopt);
-        if (*c.error) {
+        if (!c.error.empty()) {
             ASSERT_FALSE(read) << c.url;
             EXPECT_EQ(read.error().text(), c.error) << c.url;
         } else {

@@ -70,7 +70,7 @@ TEST(DialogOperations, ACustomUrlShowingAPasswordStartsNothing) {
     expect_each_operation_stops_at_the_form(
         [](AddCamera& d) {
             AddCamera::set(*d.host(), "10.0.0.1");
-            AddCamera::set(*d.custom_url(), "rtsp://admin:12/s3cret@10.0.0.1/live");
+            AddCamera::set(*d.custom_url(), "rtsp://admin:s3/cret@10.0.0.1/live");
         },
         Status{false, "URL RTSP inválida: uma \"/\" na senha se escreve %2F"});
     EXPECT_EQ(stream_log.text() + dialog_log.text(), "");

@@ -100,22 +100,48 @@ TEST(StoreDataDir, TheOldFolderIsMovedToTheNewPlace) {
     EXPECT_EQ(log.text(), "");
 }
 
-// Where a data folder exists already, the old one is not looked at; with
-// no old folder there is nothing to move.
+// Where a data folder exists already, the old one is left as it is, and
+// one line names it, so files left there are not missed without a word;
+// with no old folder (or the data folder at the old place) there is
+// nothing to move nor to say.
 TEST(StoreDataDir, NothingIsMovedOverAnExistingFolderOrFromNowhere) {
-    testing_support::TempHome home;
-    testing_support::LogCapture log(tarvo::log::store());
-    store::move_old_data_dir();
-    EXPECT_FALSE(fs::exists(home.data()));
-    EXPECT_FALSE(fs::exists(home.old_data()));
-
-    testing_support::write_file(home.data() / "config.json", "new");
-    testing_support::write_file(home.old_data() / "config.json", "old");
-    store::move_old_data_dir();
-    EXPECT_EQ(store::data_dir(), home.data());
-    EXPECT_EQ(testing_support::read_file(home.data() / "config.json"), "new");
-    EXPECT_EQ(testing_support::read_file(home.old_data() / "config.json"), "old");
-    EXPECT_EQ(log.text(), "");
+    struct Case {
+        const char* label;
+        bool old_folder;
+        bool data_folder;
+        bool data_at_the_old_place;  // XDG_DATA_HOME names the old folder's parent
+        bool said;
+    };
+    const Case cases[] = {
+        {"neither folder", false, false, false, false},
+        {"only the data folder", false, true, false, false},
+        {"both folders", true, true, false, true},
+        {"one folder at the old place", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing_support::TempHome home;
+        std::optional<ScopedEnv> variable;
+        if (c.data_at_the_old_place) variable.emplace("XDG_DATA_HOME", home.old_data().parent_path().string());
+        const fs::path data = c.data_at_the_old_place ? home.old_data() : home.data();
+        if (c.data_folder) testing_support::write_file(data / "config.json", "new");
+        if (c.old_folder && !c.data_at_the_old_place)
+            testing_support::write_file(home.old_data() / "config.json", "old");
+        testing_support::LogCapture log(tarvo::log::store());
+        store::move_old_data_dir();
+        EXPECT_EQ(log.text(), c.said ? "info tarvo::store: pasta antiga " + home.old_data().string() +
+                                           " deixada intacta: a pasta de dados " + data.string() + " já existe\n"
+                                     : "");
+        EXPECT_EQ(fs::exists(data), c.data_folder);
+        EXPECT_EQ(fs::exists(home.old_data()), c.old_folder);
+        if (c.data_folder) {
+            EXPECT_EQ(store::data_dir(), data);
+            EXPECT_EQ(testing_support::read_file(data / "config.json"), "new");
+        }
+        if (c.old_folder && !c.data_at_the_old_place) {
+            EXPECT_EQ(testing_support::read_file(home.old_data() / "config.json"), "old");
+        }
+    }
 }
 
 // A rename that cannot be done (here a file stands where the new folder's

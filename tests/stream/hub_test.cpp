@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/log.h"
+#include "store/temp_home.h"
 #include "stream/live.h"
 #include "support/rtsp_server.h"
 
@@ -106,6 +109,21 @@ TEST(Hub, ForgetStartsANewSessionAndTheOldOneKeepsServingItsHolders) {
     auto before = new_one->slot()->counter();
     EXPECT_TRUE(tarvo::testing::eventually([&] { return new_one->slot()->counter() > before + 5; }, 30s))
         << "the remaining session goes on delivering pictures";
+}
+
+// The camera's name goes with the session to its log lines but does not
+// pick the session: a second camera of the same address and credentials
+// shares it, and its lines keep the name it was started with.
+TEST(Hub, TheNameOfTheOpeningCameraIsLoggedAndSharesNothing) {
+    tarvo::log::init("tarvo=debug", "never");
+    testing_support::LogCapture log(tarvo::log::stream(), "%l %v");
+    const std::string url = "rtsp://127.0.0.1:" + std::to_string(tarvo::testing::refused_port()) + "/cam@1/stream";
+    auto portao = stream::open({url, "admin", "s3cret"}, "Portão");
+    auto garagem = stream::open({url, "admin", "s3cret"}, "Garagem");
+    EXPECT_EQ(portao, garagem);
+    ASSERT_TRUE(status_is(portao->slot(), Status::Kind::Failed));
+    ASSERT_TRUE(tarvo::testing::eventually([&] { return !log.lines().empty(); }, 30s));
+    EXPECT_EQ(log.lines()[0], "warning câmera \"Portão\" em <URL ilegível>: " + portao->slot()->status().text());
 }
 
 TEST(Hub, DeadEntriesArePurgedAtTheNextOpen) {

@@ -80,8 +80,9 @@ struct Running {
     std::shared_ptr<stream::FrameSlot> slot = stream::FrameSlot::make();
     tarvo::async::AbortOnDrop task;
 
-    Running(stream::StreamSpec spec, stream::Timing timing) {
-        task = tarvo::async::AbortOnDrop(stream::RUNTIME->spawn(stream::run(std::move(spec), slot, timing)).abort_handle());
+    Running(stream::StreamSpec spec, stream::Timing timing, std::string camera = {}) {
+        task = tarvo::async::AbortOnDrop(
+            stream::RUNTIME->spawn(stream::run(std::move(spec), slot, timing, {}, std::move(camera))).abort_handle());
     }
 };
 
@@ -450,10 +451,12 @@ TEST(Session, ParameterSetsChangingMidStreamRebuildTheDecoder) {
 
 // ---------------------------------------------------------------- logging
 
-// The warn line of a failed attempt names the stream by its URL without
-// user-info and query, and by the channel and subtype the query gives, so
-// two channels of one device tell apart. A text the URL parser cannot read
-// is never shown: it may hold a password.
+// The warn line of a failed attempt names the camera, when known, and the
+// stream by its URL without user-info and query, and by the channel and
+// subtype the query gives, so two cameras, and two channels of one device,
+// tell apart. A text the URL parser cannot read is never shown: it may hold
+// a password; the camera's name still tells such lines apart. The name is
+// written as data, like any text.
 TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
     tarvo::log::init("tarvo=debug", "never");
     testing_support::LogCapture log(tarvo::log::stream(), "%l %v");
@@ -461,32 +464,36 @@ TEST(Session, FailedAttemptIsLoggedWithoutQueryAndWithoutCredentials) {
     std::string host = "127.0.0.1:" + std::to_string(tarvo::testing::refused_port());
     struct Case {
         std::string url;
+        std::string camera;
         std::string logged;
     };
     std::vector<Case> cases = {
-        {"rtsp://" + host + "/cam/realmonitor?channel=1&subtype=0",
+        {"rtsp://" + host + "/cam/realmonitor?channel=1&subtype=0", "",
          "rtsp://" + host + "/cam/realmonitor (channel=1, subtype=0)"},
-        {"rtsp://" + host + "/cam/realmonitor?channel=2&subtype=1",
+        {"rtsp://" + host + "/cam/realmonitor?channel=2&subtype=1", "",
          "rtsp://" + host + "/cam/realmonitor (channel=2, subtype=1)"},
-        {"rtsp://" + host + "/live", "rtsp://" + host + "/live"},
-        {"rtsp://" + host + "/live?token=a@b", "<URL ilegível>"},
+        {"rtsp://" + host + "/live", "", "rtsp://" + host + "/live"},
+        {"rtsp://" + host + "/live", "Portão", "câmera \"Portão\" em rtsp://" + host + "/live"},
+        {"rtsp://" + host + "/live?token=a@b", "", "<URL ilegível>"},
         // only short numbers are taken from the query
-        {"rtsp://" + host + "/live?channel=s3cret&subtype=1", "rtsp://" + host + "/live (subtype=1)"},
+        {"rtsp://" + host + "/live?channel=s3cret&subtype=1", "", "rtsp://" + host + "/live (subtype=1)"},
         // user-info typed into a custom URL
-        {"rtsp://admin:s3cret@" + host + "/cam/realmonitor?channel=2",
-         "rtsp://" + host + "/cam/realmonitor (channel=2)"},
+        {"rtsp://admin:s3cret@" + host + "/cam/realmonitor?channel=2", "Garagem",
+         "câmera \"Garagem\" em rtsp://" + host + "/cam/realmonitor (channel=2)"},
         // an "@" after the authority may end a password typed with an
         // unescaped "/": host and port would be the user and its start
-        {"rtsp://admin:s3cret@" + host + "/a@b?channel=1", "<URL ilegível>"},
-        {"rtsp://admin:12/s3cret@" + host + "/live?channel=1", "<URL ilegível>"},
+        {"rtsp://admin:s3cret@" + host + "/a@b?channel=1", "", "<URL ilegível>"},
+        {"rtsp://admin:12/s3cret@" + host + "/live?channel=1", "", "<URL ilegível>"},
+        {"rtsp://" + host + "/cam@1/stream", "Portão", "câmera \"Portão\" em <URL ilegível>"},
+        {"rtsp://" + host + "/cam@2/stream", "Doca 2\n\x1b[31m", "câmera \"Doca 2\\n\\x1b[31m\" em <URL ilegível>"},
         // "?" in the password: no longer a URL
-        {"rtsp://admin:s3?cret@" + host + "/a", "<URL ilegível>"},
+        {"rtsp://admin:s3?cret@" + host + "/a", "", "<URL ilegível>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         auto before = log.lines().size();
         {
-            Running session({c.url, "admin", "s3cret"}, fast(5s, 5s));
+            Running session({c.url, "admin", "s3cret"}, fast(5s, 5s), c.camera);
             ASSERT_TRUE(status_is(session.slot, Status::Kind::Failed, 10s));
             auto text = session.slot->status().text();
             EXPECT_THAT(text, Not(HasSubstr("rtsp://")));
@@ -538,21 +545,24 @@ TEST(Session, LostPacketsAreCountedInADebugLine) {
     ASSERT_TRUE(server);
     auto relay = start_relay(server->port());
     ASSERT_TRUE(relay);
-    Running session({relay->url(), "", ""}, fast());
+    Running session({relay->url(), "", ""}, fast(), "Portão");
     ASSERT_TRUE(status_is(session.slot, Status::Kind::Playing));
     ASSERT_TRUE(picture_of_size(session.slot, 640, 480));
 
+    // The line names the camera and the stream, as a failed attempt's does.
+    const std::string start = "debug câmera \"Portão\" em " + stream::log_name("", relay->url()) + ": perda de ";
     relay->drop_packets(3);
     EXPECT_TRUE(eventually(
         [&] {
             for (const auto& line : log.lines())
-                if (line.starts_with("debug perda de ") && line.ends_with(" pacotes")) return true;
+                if (line.starts_with(start) && line.ends_with(" pacotes")) return true;
             return false;
         },
-        10s));
+        10s))
+        << log.text();
     for (const auto& line : log.lines()) {
-        if (!line.starts_with("debug perda de ")) continue;
-        int lost = std::atoi(line.c_str() + std::strlen("debug perda de "));
+        if (!line.starts_with(start)) continue;
+        int lost = std::atoi(line.c_str() + start.size());
         EXPECT_GE(lost, 1) << line;
         EXPECT_LE(lost, 3) << line;
     }

@@ -29,7 +29,7 @@ QtMessageHandler previous = nullptr;
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtDebugMsg && type != QtInfoMsg && !allowed(text)) {
         const char* category = context.category ? context.category : "default";
-        ADD_FAILURE() << "Qt printed a " << (type == QtWarningMsg ? "warning" : "error") << " (" << category
+        ADD_FAILURE() << "Qt printed " << (type == QtWarningMsg ? "a warning" : "an error") << " (" << category
                       << "): " << text.toStdString();
     }
     if (previous) previous(type, context, text);

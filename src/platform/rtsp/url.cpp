@@ -142,16 +142,17 @@ bool could_be_user_and_password(std::string_view authority) {
 
 }  // namespace
 
-std::optional<char> password_cut_by(std::string_view url) {
+std::optional<PasswordCut> password_cut_by(std::string_view url) {
     const auto authority = authority_of(url);
     if (!authority || authority->end == url.size()) return std::nullopt;
-    if (!could_be_user_and_password(url.substr(authority->begin, authority->end - authority->begin)))
-        return std::nullopt;
+    const std::string_view text = url.substr(authority->begin, authority->end - authority->begin);
+    if (!could_be_user_and_password(text)) return std::nullopt;
+    const std::string_view after_colon = text.substr(text.find(':') + 1);
+    const PasswordCut cut{url[authority->end], !after_colon.empty() && all_digits(after_colon)};
     for (std::size_t at = url.find('@', authority->end); at != std::string_view::npos; at = url.find('@', at + 1)) {
         const std::size_t end = std::min(url.find_first_of("/?#@", at + 1), url.size());
         if (end < url.size() && url[end] == '@') continue;
-        if (reads_as_host(url.substr(at + 1, end - at - 1), end < url.size() && url[end] == '/'))
-            return url[authority->end];
+        if (reads_as_host(url.substr(at + 1, end - at - 1), end < url.size() && url[end] == '/')) return cut;
     }
     return std::nullopt;
 }

@@ -53,15 +53,24 @@ inline constexpr const char* kUnreadableUrl = "<URL ilegível>";
 // ("rtsp://admin:12/34@host/live" parses as host "admin", port 12).
 std::string redact_url(std::string_view url);
 
-// The character of a password typed unescaped into a URL, as the URL shows
-// it: the "/", "?" or "#" that ends the authority, when that authority could
-// be a user and the start of a password (a name without a dot, then ":" and
-// no "@": "admin:12", "admin:") and an "@" after it is followed by what
-// reads as a host[:port] (an IPv6 address in brackets, a name or IPv4
-// address with a dot or a port, or a bare name before a "/"), then "/",
-// "?", "#" or the end. "rtsp://admin:12/34@10.0.0.1/live" gives '/';
-// "rtsp://h/live@main/x" and "rtsp://10.0.0.5:554/cam@1" give none.
-std::optional<char> password_cut_by(std::string_view url);
+// A password typed unescaped into a URL, as the URL shows it: `by` is the
+// "/", "?" or "#" that ends the authority, when that authority could be a
+// user and the start of a password (a name without a dot, then ":" and no
+// "@": "admin:12", "admin:") and an "@" after it is followed by what reads
+// as a host[:port] (an IPv6 address in brackets, a name or IPv4 address
+// with a dot or a port, or a bare name before a "/"), then "/", "?", "#" or
+// the end. `or_host_and_port` tells that the authority reads as a host and
+// a port just as well ("nvr:554": digits after the ":"), so the "@" may
+// belong to the path, query or fragment instead.
+// "rtsp://admin:/34@10.0.0.1/live" gives '/' without the second reading,
+// "rtsp://nvr:554/cam@1/stream" '/' with it; "rtsp://h/live@main/x" and
+// "rtsp://10.0.0.5:554/cam@1" give none.
+struct PasswordCut {
+    char by = '/';
+    bool or_host_and_port = false;
+    bool operator==(const PasswordCut&) const = default;
+};
+std::optional<PasswordCut> password_cut_by(std::string_view url);
 
 // A media control URL resolved against the base: "*" or empty gives the
 // base, an absolute URL stays as it is, a relative one is appended to the

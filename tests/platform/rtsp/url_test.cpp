@@ -91,19 +91,23 @@ TEST(Url, UserInfoSplitOff) {
 }
 
 TEST(Url, APasswordTypedWithAnUnescapedSeparatorIsTold) {
-    const std::pair<const char*, std::optional<char>> cases[] = {
-        {"rtsp://admin:12/s3cret@10.0.0.1/live", '/'},
-        {"rtsp://admin:12/s3cret@10.0.0.1", '/'},
-        {"rtsp://admin:12/s3cret@10.0.0.1:8554/live", '/'},
-        {"rtsp://admin:12/34@cam/live", '/'},  // a bare name before a path
-        {"rtsp://admin:12/s3cret@cam.local:554", '/'},
-        {"rtsp://admin:12/s3cret@[fe80::1]:554/live", '/'},
-        {"rtsp://admin:/pass@10.0.0.5/live", '/'},   // a password that starts with the "/"
-        {"rtsp://admin:a/b@c@10.0.0.1/live", '/'},  // no port has letters; the last "@" ends the password
-        {"rtsp://888888:12/34@cam/live", '/'},      // a user of digits is no address
-        {"rtsp://admin:12?x@host/live", '?'},
-        {"rtsp://admin:12?s3cret@10.0.0.1/live", '?'},
-        {"rtsp://admin:12#s3cret@10.0.0.1/live", '#'},
+    // With digits after the ":" the authority reads as host and port as well.
+    const std::pair<const char*, std::optional<PasswordCut>> cases[] = {
+        {"rtsp://admin:12/s3cret@10.0.0.1/live", PasswordCut{'/', true}},
+        {"rtsp://admin:12/s3cret@10.0.0.1", PasswordCut{'/', true}},
+        {"rtsp://admin:12/s3cret@10.0.0.1:8554/live", PasswordCut{'/', true}},
+        {"rtsp://admin:12/34@cam/live", PasswordCut{'/', true}},  // a bare name before a path
+        {"rtsp://admin:12/s3cret@cam.local:554", PasswordCut{'/', true}},
+        {"rtsp://admin:12/s3cret@[fe80::1]:554/live", PasswordCut{'/', true}},
+        {"rtsp://admin:/pass@10.0.0.5/live", PasswordCut{'/', false}},  // a password that starts with the "/"
+        // no port has letters; the last "@" ends the password
+        {"rtsp://admin:a/b@c@10.0.0.1/live", PasswordCut{'/', false}},
+        {"rtsp://888888:12/34@cam/live", PasswordCut{'/', true}},  // a user of digits is no address
+        {"rtsp://admin:12?x@host/live", PasswordCut{'?', true}},
+        {"rtsp://admin:12?s3cret@10.0.0.1/live", PasswordCut{'?', true}},
+        {"rtsp://admin:12#s3cret@10.0.0.1/live", PasswordCut{'#', true}},
+        {"rtsp://admin:se?cret@10.0.0.1/live", PasswordCut{'?', false}},
+        {"rtsp://nvr:554/cam@1/stream", PasswordCut{'/', true}},  // or a path holding "@"
         // An authority that is a host: an "@" after it is path, query or
         // fragment, whatever follows it.
         {"rtsp://10.0.0.5/cam@1/stream", std::nullopt},
