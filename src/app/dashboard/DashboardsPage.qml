@@ -63,6 +63,8 @@ ColumnLayout {
                 contentHeight: list.height + 1.5 * Theme.rem
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { objectName: "dash-scroll" }
+                WheelSteps { flickable: flick }
+                FocusInView { flickable: flick; margin: 1.25 * Theme.rem }
 
                 Column {
                     id: list

@@ -1,0 +1,42 @@
+import QtQuick
+
+// Scrolls `flickable` so that the item inside it that takes the keyboard
+// focus is in view, `margin` pixels clear of the edges where the content
+// allows. Declare it anywhere, in one line:
+//
+//   Flickable { id: list; ...; FocusInView { flickable: list } }
+//
+// reveal(item) does the same for any item inside the flickable.
+QtObject {
+    id: keeper
+    required property Flickable flickable
+    property real margin: 0
+
+    function inside(item: Item): bool {
+        for (let i = item; i; i = i.parent) {
+            if (i === keeper.flickable.contentItem) return true
+        }
+        return false
+    }
+
+    function reveal(item: Item) {
+        const f = keeper.flickable
+        if (!item || !inside(item)) return
+        const r = item.mapToItem(f.contentItem, 0, 0, item.width, item.height)
+        const low = f.originY - f.topMargin
+        const high = Math.max(low, f.originY + f.contentHeight + f.bottomMargin - f.height)
+        let y = f.contentY
+        if (r.y - keeper.margin < y)
+            y = r.y - keeper.margin
+        else if (r.y + r.height + keeper.margin > y + f.height)
+            y = Math.min(r.y - keeper.margin, r.y + r.height + keeper.margin - f.height)
+        f.contentY = Math.max(low, Math.min(high, y))
+    }
+
+    property Connections following: Connections {
+        target: keeper.flickable ? keeper.flickable.Window.window : null
+        function onActiveFocusItemChanged() {
+            keeper.reveal(keeper.flickable.Window.activeFocusItem)
+        }
+    }
+}
