@@ -1,8 +1,10 @@
 import QtQuick
 
-// Scrolls `flickable` so that the item inside it that takes the keyboard
-// focus is in view, `margin` pixels clear of the edges where the content
-// allows. Declare it anywhere, in one line:
+// Scrolls `flickable` so that the control inside it that takes the keyboard
+// focus (an item with a focusPolicy: a button, a card, an input) is in view,
+// `margin` pixels clear of the edges where the content allows; other items
+// that hold the focus for a while (a list whose item went) are left where
+// they are. Declare it anywhere, in one line:
 //
 //   Flickable { id: list; ...; FocusInView { flickable: list } }
 //
@@ -36,7 +38,9 @@ QtObject {
     property Connections following: Connections {
         target: keeper.flickable ? keeper.flickable.Window.window : null
         function onActiveFocusItemChanged() {
-            keeper.reveal(keeper.flickable.Window.activeFocusItem)
+            const item = keeper.flickable.Window.activeFocusItem
+            // Once the change that moved the focus is done.
+            if (item && item.focusPolicy !== undefined) Qt.callLater(keeper.reveal, item)
         }
     }
 }

@@ -22,6 +22,11 @@ Item {
     // The list this item scrolls in, and this item's top in its content.
     required property Flickable view
     required property real contentTop
+    // What stands above the first row and belongs with it (the section's
+    // heading and the space after it).
+    property real heading: gap
+    // What stands below the last row and belongs with it.
+    property real trailing: gap
 
     // A card's measures: the miniature, the gap below it and the name's row.
     readonly property real cardWidth: 320
@@ -45,17 +50,26 @@ Item {
 
     // While the current card is out of sight, this item stands for it in
     // the Tab order and hands the focus on to it.
-    activeFocusOnTab: currentCard === null && cards.count > 0
-    onActiveFocusChanged: if (activeFocus) grid.focusCard(grid.current, Qt.TabFocusReason)
+    Item {
+        objectName: "cards-stand-in"
+        visible: grid.currentCard === null && grid.cards.count > 0
+        activeFocusOnTab: true
+        onActiveFocusChanged: if (activeFocus) grid.focusCard(grid.current, Qt.TabFocusReason)
+    }
 
-    // Scrolls the list so that card `index` is in view, with a gap's margin.
+    // Scrolls the list so that card `index` is in view, with a gap's margin
+    // (the heading above the first row, the trailing space below the last).
     function reveal(index: int) {
-        const top = grid.contentTop + Math.floor(index / grid.columns) * (grid.cardHeight + grid.gap)
+        const row = Math.floor(index / grid.columns)
+        const top = grid.contentTop + row * (grid.cardHeight + grid.gap)
+        // The first row comes with the heading above it.
+        const before = row === 0 ? grid.heading : grid.gap
+        const after = row === grid.rows - 1 ? grid.trailing : grid.gap
         let y = grid.view.contentY
-        if (top - grid.gap < y)
-            y = top - grid.gap
-        else if (top + grid.cardHeight + grid.gap > y + grid.view.height)
-            y = top + grid.cardHeight + grid.gap - grid.view.height
+        if (top - before < y)
+            y = top - before
+        else if (top + grid.cardHeight + after > y + grid.view.height)
+            y = top + grid.cardHeight + after - grid.view.height
         const high = Math.max(0, grid.view.contentHeight - grid.view.height)
         grid.view.contentY = Math.max(0, Math.min(high, y))
     }
@@ -64,11 +78,17 @@ Item {
     // and gives it the focus.
     function focusCard(index: int, reason: int) {
         if (grid.cards.count === 0) return
-        grid.current = Math.max(0, Math.min(grid.cards.count - 1, index))
-        grid.reveal(grid.current)
+        const to = Math.max(0, Math.min(grid.cards.count - 1, index))
+        grid.reveal(to)
+        // A jump made the view bring its position back within the content
+        // it had before: its part of the cards is given again, laid out.
         cardView.forceLayout()
-        const card = cardView.itemAtIndex(grid.current)
+        cardView.contentY = Qt.binding(() => cardView.originY + grid.shownTop)
+        cardView.forceLayout()
+        // The focus moves first: a card that has it stays a Tab stop.
+        const card = cardView.itemAtIndex(to)
         if (card) card.forceActiveFocus(reason)
+        grid.current = to
     }
 
     // The card `key` leads to from card `from`, or -1.

@@ -51,8 +51,9 @@ Popup {
     // The items in order, and a move of the focus among them.
     function items() {
         const all = []
-        for (const child of popup.contentItem.children) {
-            if (child.objectName.startsWith("m-")) all.push(child)
+        const children = popup.contentItem ? popup.contentItem.children : []
+        for (let i = 0; i < children.length; ++i) {
+            if (children[i].objectName.startsWith("m-")) all.push(children[i])
         }
         return all
     }
