@@ -1,10 +1,10 @@
 import QtQuick
 
 // Scrolls `flickable` so that the control inside it that takes the keyboard
-// focus (an item with a focusPolicy: a button, a card, an input) is in view,
-// `margin` pixels clear of the edges where the content allows; other items
-// that hold the focus for a while (a list whose item went) are left where
-// they are. Declare it anywhere, in one line:
+// focus (one that knows its focusReason: a button, a card, an input) is in
+// view, `margin` pixels clear of the edges where the content allows; other
+// items that hold the focus for a while (a list whose item went) are left
+// where they are. Declare it anywhere, in one line:
 //
 //   Flickable { id: list; ...; FocusInView { flickable: list } }
 //
@@ -39,8 +39,16 @@ QtObject {
         target: keeper.flickable ? keeper.flickable.Window.window : null
         function onActiveFocusItemChanged() {
             const item = keeper.flickable.Window.activeFocusItem
-            // Once the change that moved the focus is done.
-            if (item && item.focusPolicy !== undefined) Qt.callLater(keeper.reveal, item)
+            if (item && "focusReason" in item) {
+                keeper.pending = item
+                keeper.later.start()
+            }
         }
+    }
+    // Once the change that moved the focus is done. Null once it is gone.
+    property Item pending: null
+    property Timer later: Timer {
+        interval: 0
+        onTriggered: keeper.reveal(keeper.pending)
     }
 }
