@@ -839,6 +839,14 @@ protected:
         return it && list->mapRectToScene(list->boundingRect()).contains(scene_rect(name));
     }
     QPoint list_centre() { return tarvo_test::centre(list).toPoint(); }
+    // The wall of dashboard "d1", which has no tile.
+    void open_empty_wall() {
+        store::Store s = three_cameras();
+        s.dashboards = {dashboard("d1", "Casa")};
+        ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+        tarvo->go(Page::dashboard("d1"));
+        ASSERT_TRUE(wait_shown("empty-add"));
+    }
 
     QQuickItem* list = nullptr;
 };
@@ -943,11 +951,7 @@ TEST_F(DashboardKeys, TheWheelScrollsByStepsWithoutMomentum) {
 // A button that Tab reached and the mouse then clicked opens the picker;
 // as that closes the focus comes back to the button without the ring.
 TEST_F(DashboardKeys, AClickAfterTabGivesTheFocusBackWithoutTheRing) {
-    store::Store s = three_cameras();
-    s.dashboards = {dashboard("d1", "Casa")};
-    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
-    tarvo->go(Page::dashboard("d1"));
-    ASSERT_TRUE(wait_shown("empty-add"));
+    ASSERT_NO_FATAL_FAILURE(open_empty_wall());
     ASSERT_TRUE(tab_to("empty-add"));
     ASSERT_TRUE(ringed("empty-add"));
     click("empty-add");
@@ -962,14 +966,8 @@ TEST_F(DashboardKeys, AClickAfterTabGivesTheFocusBackWithoutTheRing) {
 // keyboard is on the tile; the menu key opens the tile menu on its first
 // item, the arrows and Return choose, Escape closes it, and the focus is on
 // the tile again; Return maximises the tile.
-TEST_F(DashboardKeys, TilesAndTheirMenuWorkWithTheKeyboard) {
-    store::Store s = three_cameras();
-    store::Dashboard d = dashboard("d1", "Casa");
-    d.tiles = {tile("t1", "c1", {0, 0, 4, 4}), tile("t2", "c2", {8, 0, 4, 4})};
-    s.dashboards = {d};
-    ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
-    tarvo->go(Page::dashboard("d1"));
-    ASSERT_TRUE(wait_shown("tile-t2"));
+TEST_F(Wall, TilesAndTheirMenuWorkWithTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(open_wall(false));
     QTest::mouseMove(window, QPoint(2, window->height() - 2));  // the pointer away from the tiles
     EXPECT_FALSE(shown("max-t1"));
 
