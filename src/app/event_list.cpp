@@ -48,8 +48,9 @@ std::vector<EventRow> event_rows(const std::vector<events::Event>& events, const
         EventRow row{e.id, e.label(), e.camera_id,
                      camera == first_of.end() ? std::string("Câmera removida") : camera->second->name,
                      event_time_text(e.ts), {}};
-        if (e.thumb && store::id_fits_file_name(e.id))
-            row.thumb = folder + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(e.id))) + ".jpg";
+        // The name Event::thumb_path gives the snapshot.
+        const auto name = e.thumb ? store::id_file_name(e.id, ".jpg") : std::nullopt;
+        if (name) row.thumb = folder + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(*name)));
         rows.push_back(std::move(row));
     }
     return rows;

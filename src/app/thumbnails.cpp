@@ -18,11 +18,13 @@ awaitable<bool> fetch_one(ThumbRequest request, std::filesystem::path folder, ta
     // The bounded join starts this only when a place is free: a refresh
     // replaced by then sends nothing more.
     if (stop.stop_requested()) co_return false;
-    // An id read from the configuration must not lead the file out of the folder.
-    if (!store::id_fits_file_name(request.camera_id)) co_return false;
+    // An id read from the configuration is encoded into the name, so the
+    // file stays in the folder; one that names no file gets no thumbnail.
+    auto name = store::id_file_name(request.camera_id, "-" + store::new_id() + ".jpg");
+    if (!name) co_return false;
     auto picture = co_await dahua::snapshot(std::move(request.device), request.channel);
     if (!picture || stop.stop_requested()) co_return false;
-    auto path = folder / (request.camera_id + "-" + store::new_id() + ".jpg");
+    auto path = folder / *name;
     if (!events::store_picture(path, *picture, request.camera_id)) co_return false;
     // Dropped with its file when the refresh has been replaced meanwhile.
     co_return tx.send(NewThumb{std::move(request.camera_id), ThumbFile(std::move(path))});

@@ -74,8 +74,9 @@ inline constexpr std::size_t kSnapshotsAtOnce = 8;
 // Creates `folder`, then asks every request's snapshot, kSnapshotsAtOnce at
 // a time, each started in request order as an earlier one ends. Each
 // picture is stored as it arrives as "{camera id}-{new id}.jpg" in `folder`
-// and sent on `tx`; a failed request, a body that is no storable picture
-// and a camera whose id could not be part of a file name send nothing.
+// (the camera id written as store::id_file_name writes it) and sent on
+// `tx`; a failed request, a body that is no storable picture and a camera
+// whose id names no file (empty or too long) send nothing.
 // Once `stop` is requested, nothing more is stored or sent and the
 // requests not started yet are never sent; those already sent run to their
 // end. `tx` is dropped at the end, which closes the channel.

@@ -36,8 +36,8 @@ bool store_picture(const std::filesystem::path& path, const std::vector<std::uin
         warn_once(camera_id, size.error().text());
         return false;
     }
-    if (!tarvo::picture_fits(*size)) {
-        warn_once(camera_id, "grande demais: " + tarvo::picture_size_text(*size));
+    if (auto fits = tarvo::check_picture(*size); !fits) {
+        warn_once(camera_id, fits.error().text());
         return false;
     }
     auto room = room_for(path.parent_path(), bytes.size());

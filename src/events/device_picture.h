@@ -1,9 +1,10 @@
 // Storing a picture a device sent (an event's snapshot, a camera's
 // thumbnail) as a file. Only a JPEG picture is stored, and only one whose
-// size, read from its header before anything else, is within the bounds
-// the program keeps for any picture (platform/picture_size.h): a larger
-// one, or one whose header gives no size, is refused with one warning per
-// camera and run ("tarvo::events"). The write asks the disk guard
+// size, components and scans, read from its header before anything else,
+// are within the bounds the program keeps for any picture
+// (platform/picture_size.h): a larger one or one of more scans, or one
+// whose header gives no size, is refused with one warning per camera and
+// run ("tarvo::events"). The write asks the disk guard
 // (disk_room.h) about the folder it goes to and leaves either the whole
 // file or none.
 //

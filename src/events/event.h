@@ -25,9 +25,10 @@ struct Event {
     // The Portuguese label of the code, or the code itself when it has none.
     std::string label() const;
 
-    // "<data folder>/events/<id>.jpg", creating the folder. None when the id
-    // could leave that folder (it holds "/", "\\", ".." or NUL): such an
-    // event has no snapshot.
+    // "<data folder>/events/<id>.jpg", creating the folder, the id written as
+    // store::id_file_name writes it (an unusual one encoded, so the file stays
+    // in that folder). None when the id names no file (empty, or too long for
+    // a file name): such an event has no snapshot.
     std::optional<std::filesystem::path> thumb_path() const;
 
     bool operator==(const Event&) const = default;

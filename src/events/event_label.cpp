@@ -28,11 +28,12 @@ std::string Event::label() const {
 }
 
 std::optional<std::filesystem::path> Event::thumb_path() const {
-    if (!store::id_fits_file_name(id)) return std::nullopt;
+    auto name = store::id_file_name(id, ".jpg");
+    if (!name) return std::nullopt;
     auto dir = store::data_dir() / "events";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    return dir / (id + ".jpg");
+    return dir / *name;
 }
 
 }  // namespace events

@@ -120,23 +120,26 @@ TEST(EventRows, NameLabelTimeAndSnapshotOfEachRow) {
     const char* old = std::getenv("TZ");
     std::string saved = old ? old : "";
     ::setenv("TZ", "America/Sao_Paulo", 1);
+    const std::string long_id(events::kMaxEventText, 'e');
     std::vector<store::Camera> cameras = {tarvo_test::camera("c1", "Portão"), tarvo_test::camera("c2", "Garagem"),
                                           tarvo_test::camera("c1", "Segunda com o mesmo id")};
     auto rows = app::event_rows({event("e3", "c1", "SmartMotionHuman", true), event("e2", "gone", "Custom"),
-                                 event("../x", "c2", "VideoMotion", true), event("e1", "c2", "VideoMotion", false, 1700000000)},
+                                 event("../x", "c2", "VideoMotion", true), event("e1", "c2", "VideoMotion", false, 1700000000),
+                                 event(long_id, "c1", "VideoMotion", true)},
                                 cameras);
     if (old) ::setenv("TZ", saved.c_str(), 1);
     else ::unsetenv("TZ");
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     struct Want {
         const char *id, *label, *camera_id, *name, *time;
         bool thumb;
     };
     const Want want[] = {{"e3", "Pessoa", "c1", "Portão", "31/12 21:00:00", true},
                          {"e2", "Custom", "gone", "Câmera removida", "31/12 21:00:00", false},
-                         // An id that could leave the snapshot folder has no snapshot to show.
-                         {"../x", "Movimento", "c2", "Garagem", "31/12 21:00:00", false},
-                         {"e1", "Movimento", "c2", "Garagem", "14/11 19:13:20", false}};
+                         {"../x", "Movimento", "c2", "Garagem", "31/12 21:00:00", true},
+                         {"e1", "Movimento", "c2", "Garagem", "14/11 19:13:20", false},
+                         // An id too long for a file name has no snapshot to show.
+                         {long_id.c_str(), "Movimento", "c1", "Portão", "31/12 21:00:00", false}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(want[i].id);
         EXPECT_EQ(rows[i].id, want[i].id);
@@ -146,8 +149,12 @@ TEST(EventRows, NameLabelTimeAndSnapshotOfEachRow) {
         EXPECT_EQ(rows[i].time, want[i].time);
         EXPECT_EQ(!rows[i].thumb.isEmpty(), want[i].thumb);
     }
-    const auto e3 = events::Event{"e3", 0, "c1", "x", true};
-    EXPECT_EQ(rows[0].thumb, QUrl::fromLocalFile(QString::fromStdString(e3.thumb_path()->string())).toString());
+    // The file the snapshot was stored as, an unusual id's too.
+    for (std::size_t i : {0u, 2u}) {
+        const auto e = events::Event{want[i].id, 0, "c1", "x", true};
+        EXPECT_EQ(rows[i].thumb, QUrl::fromLocalFile(QString::fromStdString(e.thumb_path()->string())).toString())
+            << want[i].id;
+    }
 
     std::vector<events::Event> many;
     for (int i = 0; i < 500; ++i) many.push_back(event("e" + std::to_string(499 - i), "c1"));
@@ -399,6 +406,42 @@ TEST_F(RootDevices, ThumbnailsAreFetchedOnEveryVisitOfTheDashboardsAndReplaceThe
     EXPECT_EQ(files_in(folder), std::vector{third});
 }
 
+// A camera id from the configuration is data: whatever it holds, its
+// thumbnail is a file of the thumbnail folder, under the id encoded, and
+// nothing is written beside that folder. An id too long for a file name
+// gets no thumbnail and asks for none.
+TEST_F(RootDevices, AnUnusualCameraIdsThumbnailStaysInTheThumbnailFolder) {
+    const std::filesystem::path folder = home.thumbs_dir();
+    const std::string control = "a\x1b[2J\u202e\n";
+    store::Store s;
+    s.cameras = {device_camera(*sim, "../escape", "admin", 2), device_camera(*sim, control, "admin", 2),
+                 device_camera(*sim, std::string(300, 'l'), "admin", 2)};
+    s = tarvo_test::saved_and_loaded(std::move(s));
+    ASSERT_EQ(s.cameras.size(), 3u);
+    for (const store::Camera& c : s.cameras) s.set_password(c.id, "s3cret");
+    ASSERT_NO_FATAL_FAILURE(open(std::move(s)));
+    tarvo->go(Page::dashboards());
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return tarvo->thumbs.size() == 2 && !tarvo->thumbs_pending(); }, 15000))
+        << tarvo->thumbs.size();
+    EXPECT_FALSE(tarvo->thumbs.contains(std::string(300, 'l')));
+    int asked = 0;
+    for (const auto& r : sim->requests()) asked += r.path.starts_with("/cgi-bin/snapshot.cgi") && r.auth == "digest";
+    EXPECT_EQ(asked, 2);
+
+    const auto escape = tarvo->thumbs.at("../escape");
+    const auto other = tarvo->thumbs.at(control);
+    EXPECT_EQ(escape.parent_path(), folder);
+    EXPECT_EQ(other.parent_path(), folder);
+    EXPECT_TRUE(escape.filename().string().starts_with("%2E.%2Fescape-")) << escape;
+    EXPECT_TRUE(other.filename().string().starts_with("a%1B%5B2J%E2%80%AE%0A-")) << other;
+    std::vector<std::filesystem::path> both{escape, other};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(files_in(folder), both);
+    // Beside the thumbnail folder, and above it, nothing new.
+    EXPECT_EQ(files_in(folder.parent_path()), std::vector{folder});
+    EXPECT_EQ(files_in(folder.parent_path().parent_path()), std::vector{folder.parent_path()});
+}
+
 // Forty cameras on the channels of one device peer without authentication
 // (one request per snapshot), as after a recorder's import.
 class RootRefreshes : public RootEvents {
@@ -504,11 +547,17 @@ TEST_F(RootRefreshes, EachPictureReachesTheMapAsItArrivesWhileOthersAreStillAske
     EXPECT_EQ(files_in(app::thumbs_folder()), thumb_files());
 }
 
-TEST_F(RootRefreshes, APictureBeyondTheBoundGetsNoThumbnailAndOneWarningPerCamera) {
+TEST_F(RootRefreshes, APictureBeyondTheBoundsGetsNoThumbnailAndOneWarningPerCamera) {
     testing_support::LogCapture log{tarvo::log::events(), "%l %n: %v"};
     ASSERT_NO_FATAL_FAILURE(open(recorder()));
     sim->snapshot_bytes(tarvo::testing::jpeg_header(46000, 46000, 0xc2), 1);
     sim->snapshot_bytes(tarvo::testing::jpeg_header(16385, 1000), 2);
+    sim->snapshot_bytes(tarvo::testing::jpeg_header(5900, 5900, 0xc2, 4), 3);
+    sim->snapshot_bytes(tarvo::testing::jpeg_header(5904, 5904, 0xc2, 1, 2000), 4);
+    // Zero bytes between segments, which a decoder skips, refuse nothing.
+    const std::string vga = tarvo::testing::jpeg_header(320, 240);
+    const std::string gaps = vga.substr(0, 20) + std::string(4, '\0') + vga.substr(20);
+    sim->snapshot_bytes(gaps, 5);
     for (int visit = 0; visit < 2; ++visit) {
         const int asked_before = asked_total();
         tarvo->go(Page::dashboards());
@@ -516,17 +565,21 @@ TEST_F(RootRefreshes, APictureBeyondTheBoundGetsNoThumbnailAndOneWarningPerCamer
             [&] { return asked_total() == asked_before + static_cast<int>(kCameras) && !tarvo->thumbs_pending(); },
             30000));
     }
-    EXPECT_EQ(tarvo->thumbs.size(), kCameras - 2);
-    EXPECT_FALSE(tarvo->thumbs.contains("c1"));
-    EXPECT_FALSE(tarvo->thumbs.contains("c2"));
+    EXPECT_EQ(tarvo->thumbs.size(), kCameras - 4);
+    for (const char* id : {"c1", "c2", "c3", "c4"}) EXPECT_FALSE(tarvo->thumbs.contains(id)) << id;
+    ASSERT_TRUE(tarvo->thumbs.contains("c5"));
+    EXPECT_EQ(testing_support::read_file(tarvo->thumbs.at("c5")), gaps);
     EXPECT_EQ(files_in(app::thumbs_folder()), thumb_files());
     auto lines = log.lines();
     std::sort(lines.begin(), lines.end());
-    ASSERT_EQ(lines.size(), 2u) << log.text();
+    ASSERT_EQ(lines.size(), 4u) << log.text();
     EXPECT_TRUE(lines[0].starts_with("warning tarvo::events: câmera c1: foto recusada: grande demais: 46000x46000 "))
         << log.text();
     EXPECT_TRUE(lines[1].starts_with("warning tarvo::events: câmera c2: foto recusada: grande demais: 16385x1000 "))
         << log.text();
+    EXPECT_EQ(lines[2], "warning tarvo::events: câmera c3: foto recusada: grande demais: 5900x5900 com 4 componentes "
+                        "(máximo 106954752 amostras)");
+    EXPECT_EQ(lines[3], "warning tarvo::events: câmera c4: foto recusada: varreduras demais: 2000 (máximo 256)");
 }
 
 // The thumbnail folder on a small file system: while it is short of space

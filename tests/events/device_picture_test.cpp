@@ -1,5 +1,7 @@
-// Storing a device's picture leaves the whole file or nothing: no file cut
-// short, no temporary file, when writing fails.
+// Storing a device's picture: only a JPEG within the picture bounds, read
+// from its header, is stored, each camera's first refusal told once; the
+// write leaves the whole file or nothing (no file cut short, no temporary
+// file) when it fails.
 #include "events/device_picture.h"
 
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/log.h"
 #include "store/temp_home.h"
 #include "support/jpeg_header.h"
 
@@ -24,6 +27,49 @@ std::vector<fs::path> files_in(const fs::path& folder) {
     std::vector<fs::path> out;
     for (const auto& f : fs::directory_iterator(folder)) out.push_back(f.path().filename());
     return out;
+}
+
+TEST(DevicePicture, OnlyAPictureWithinTheBoundsIsStoredAndEachCamerasFirstRefusalIsTold) {
+    testing_support::TempHome home;
+    testing_support::LogCapture log{tarvo::log::events(), "%l %n: %v"};
+    const fs::path folder = home.path() / "pictures";
+    fs::create_directories(folder);
+    const std::string vga = tarvo::testing::jpeg_header(320, 240);
+    struct Case {
+        const char* camera;
+        std::string picture;
+        const char* refusal;  // the warning's reason, nullptr when stored
+    };
+    const Case cases[] = {
+        {"fits", tarvo::testing::jpeg_header(8192, 4352, 0xc2), nullptr},
+        {"zeros", vga.substr(0, 20) + std::string(4, '\0') + vga.substr(20), nullptr},
+        {"many-scans", tarvo::testing::jpeg_header(640, 480, 0xc2, 3, 256), nullptr},
+        {"huge", tarvo::testing::jpeg_header(46000, 46000, 0xc2),
+         "grande demais: 46000x46000 (máximo 16384 por lado e 35651584 amostras)"},
+        {"cmyk", tarvo::testing::jpeg_header(5900, 5900, 0xc2, 4),
+         "grande demais: 5900x5900 com 4 componentes (máximo 106954752 amostras)"},
+        {"scans", tarvo::testing::jpeg_header(5904, 5904, 0xc2, 1, 2000), "varreduras demais: 2000 (máximo 256)"},
+        {"no-frame", vga.substr(0, 20) + "\xff\xd9", "JPEG sem cabeçalho de quadro (SOF)"},
+        {"page", "<html>erro</html>", nullptr},
+    };
+    std::vector<std::string> told;
+    // Twice over: the second round tells nothing new.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            const fs::path file = folder / (std::string(c.camera) + ".jpg");
+            const bool stored = events::store_picture(file, bytes_of(c.picture), c.camera);
+            const bool is_jpeg = c.picture.starts_with("\xff\xd8");
+            EXPECT_EQ(stored, is_jpeg && c.refusal == nullptr) << c.camera;
+            EXPECT_EQ(fs::exists(file), stored) << c.camera;
+            if (stored) {
+                EXPECT_EQ(testing_support::read_file(file), c.picture) << c.camera;
+                fs::remove(file);
+            }
+            if (round == 0 && c.refusal)
+                told.push_back(std::string("warning tarvo::events: câmera ") + c.camera + ": foto recusada: " + c.refusal);
+        }
+    }
+    EXPECT_EQ(log.lines(), told);
 }
 
 TEST(DevicePicture, AWriteThatFailsLeavesNoFileAndAGoodOneTheWholePicture) {

@@ -281,13 +281,28 @@ TEST_F(EventsLog, ThumbPath) {
     EXPECT_FALSE(fs::exists(*p));
 }
 
-TEST_F(EventsLog, IdsThatCouldLeaveTheFolderGetNoSnapshotPath) {
-    const std::string bad[] = {"../../config", "a/b", "a\\b", "..", std::string("ab\0c", 4)};
-    for (const auto& id : bad) EXPECT_EQ((Event{id, 1, "c", "k", true}).thumb_path(), std::nullopt) << id;
+// An id from the log is data: an unusual one is encoded into the name, so
+// the snapshot stays in the folder; one that names no file has none.
+TEST_F(EventsLog, AnUnusualIdsSnapshotStaysInTheFolderUnderItsEncodedName) {
+    const fs::path folder = home.data() / "events";
+    struct Case {
+        std::string id;
+        std::optional<fs::path> path;
+    };
+    const Case cases[] = {
+        {"../../config", folder / "%2E.%2F..%2Fconfig.jpg"},
+        {"a/b", folder / "a%2Fb.jpg"},
+        {"a\\b", folder / "a%5Cb.jpg"},
+        {"..", folder / "%2E..jpg"},
+        {std::string("ab\0c\x1b\u202e", 8), folder / "ab%00c%1B%E2%80%AE.jpg"},
+        {"", std::nullopt},
+        {std::string(events::kMaxEventText, 'e'), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ((Event{c.id, 1, "c", "k", true}).thumb_path(), c.path) << c.id;
     // Such records still load from the log.
     write_file(log(), R"({"id":"../../x","ts":1,"camera_id":"c","code":"k","thumb":true})" "\n" + line("ok", 2));
     auto evs = events::load(10);
     ASSERT_EQ(evs.size(), 2u);
     EXPECT_EQ(evs[1].id, "../../x");
-    EXPECT_EQ(evs[1].thumb_path(), std::nullopt);
+    EXPECT_EQ(evs[1].thumb_path(), folder / "%2E.%2F..%2Fx.jpg");
 }
