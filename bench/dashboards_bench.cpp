@@ -21,10 +21,6 @@
 //
 //   dashboards_bench --layout 30x144 [--cameras reachable|unreachable] [--picture 1920x1080]
 //                    [--limit-s 60] [--rest-s 10] [--repeat 3]
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -43,9 +39,11 @@
 
 #include "app/tarvo.h"
 #include "args.h"
+#include "closed_port.h"
 #include "device_peer_client.h"
 #include "event_loop.h"
 #include "figures.h"
+#include "key_figures.h"
 #include "recorder.h"
 #include "store/data_dir.h"
 #include "store/records_json.h"
@@ -91,19 +89,6 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// A loopback port where nothing listens: bound, read and closed again.
-std::uint16_t closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 // D dashboards of T tiles in rows of an even grid (4 tiles of 6 x 6 cells,
 // 16 of 3 x 3, 144 of 1 x 1), tile i of dashboard d showing camera
 // (i + d) mod 16, written as the user's config.json.
@@ -132,43 +117,6 @@ void write_config(const Options& o, std::uint16_t port) {
     std::ofstream(store::data_dir() / "config.json") << store::json::store_text(s);
 }
 
-std::string ms_text(double ms) {
-    if (ms < 0) return "—";
-    char out[32];
-    if (ms >= 1000) std::snprintf(out, sizeof out, "%.1f s", ms / 1000);
-    else std::snprintf(out, sizeof out, "%.0f ms", ms);
-    return out;
-}
-
-// The first figure and the median of the others: "12 ms, then 8 ms".
-std::string first_then(const std::vector<double>& v) {
-    if (v.empty()) return "—";
-    std::string s = ms_text(v.front());
-    if (v.size() > 1) s += ", then " + ms_text(bench::median(std::vector<double>(v.begin() + 1, v.end())));
-    return s;
-}
-
-// Ctrl+\ sent through the X server; the milliseconds to the first frame
-// drawn after the sidebar flag changed, or -1 past the limit.
-double key_to_frame(app::Tarvo& tarvo, QQuickWindow* window, int limit_s) {
-    std::atomic<long long> toggled{0}, drawn{0};
-    auto on_toggle = QObject::connect(&tarvo, &app::Tarvo::sidebarHiddenChanged, [&] {
-        if (!toggled) toggled = bench::monotonic_ns();
-    });
-    auto on_frame = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&] {
-            if (toggled && !drawn) drawn = bench::monotonic_ns();
-        },
-        Qt::DirectConnection);
-    const long long sent = bench::press_ctrl_backslash(window->winId());
-    window->update();  // a frame follows whatever the key changes
-    const bool ok = sent && bench::spin_until([&] { return drawn != 0; }, limit_s);
-    QObject::disconnect(on_toggle);
-    QObject::disconnect(on_frame);
-    return ok ? static_cast<double>(drawn - sent) / 1e6 : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,7 +131,7 @@ int main(int argc, char** argv) {
         peer->answer_snapshots(0);
         port = peer->ports().at(0);
     } else {
-        port = closed_port();
+        port = bench::closed_port();
     }
     write_config(o, port);
 
@@ -199,7 +147,7 @@ int main(int argc, char** argv) {
     bench::StartedProgram program;
     if (!program.window) return 1;
     const double first = bench::until_frame(program.window, t0, o.limit_s);
-    std::string line = "| first frame " + ms_text(first);
+    std::string line = "| first frame " + bench::ms_text(first);
     if (first < 0) {
         say(line + " | peak " + std::to_string(static_cast<int>(bench::peak_mib())) + " MiB");
         std::_Exit(0);
@@ -229,7 +177,7 @@ int main(int argc, char** argv) {
             bench::spin_until([&] { return !tarvo.thumbs_pending(); }, o.limit_s);
         bench::spin(0.5);
     }
-    line += " | page again " + first_then(again);
+    line += " | page again " + bench::first_then(again);
     if (again.empty() || again.back() < 0) {
         say(line + " | peak " + std::to_string(static_cast<int>(bench::peak_mib())) + " MiB");
         std::_Exit(0);
@@ -237,12 +185,12 @@ int main(int argc, char** argv) {
 
     std::vector<double> keys;
     for (int i = 0; i < o.repeat + 1; ++i) {
-        const double ms = key_to_frame(tarvo, program.window, o.limit_s);
+        const double ms = bench::key_to_frame(tarvo, program.window, o.limit_s);
         keys.push_back(ms);
         if (ms < 0) break;
         bench::spin(0.5);
     }
-    line += " | key " + first_then(keys);
+    line += " | key " + bench::first_then(keys);
     if (keys.back() < 0) {
         say(line + " | peak " + std::to_string(static_cast<int>(bench::peak_mib())) + " MiB");
         std::_Exit(0);
@@ -265,7 +213,7 @@ int main(int argc, char** argv) {
     const double rest = 100 * (bench::cpu_seconds_self() - cpu0) / (bench::ms_since(t0) / 1000);
     char tail[96];
     std::snprintf(tail, sizeof tail, " | peak %.0f MiB | settled %s | CPU at rest %.1f %%", bench::peak_mib(),
-                  ms_text(std::max(0.0, settled)).c_str(), rest);
+                  bench::ms_text(std::max(0.0, settled)).c_str(), rest);
     say(line + tail);
     // Tearing the window down is not what is measured.
     std::_Exit(0);

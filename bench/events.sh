@@ -10,8 +10,11 @@
 # second for 30 s, codes padded to --code-bytes): prints the time from an
 # Escape key, pressed every half second during the flood, to the next frame,
 # and the CPU after the flood until it is idle.
+# With --snapshot-mib M the snapshots are padded to M MiB and the peak
+# resident memory is printed too (goal with --devices 20 --snapshot-mib 15:
+# under 400 MiB).
 # Runs under Xvfb when there is no display.
-#   bench/events.sh [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH]
+#   bench/events.sh [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH] [--snapshot-mib M]
 #   bench/events.sh --flood [--seconds 30] [--devices 1] [--rate 200] [--code-bytes N]
 set -eu
 bench_targets=events_bench

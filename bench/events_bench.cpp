@@ -22,9 +22,12 @@
 // when it fell to idle (every quarter second under 5 % of a core from then
 // on for 3 s; goal: within 2 s of the flood's end), and the resident memory.
 //
-// The peer's snapshots are a 320x180 test pattern, or --picture WxH.
+// The peer's snapshots are a 320x180 test pattern, or --picture WxH,
+// padded to --snapshot-mib M MiB when given (as a camera sending big
+// pictures; the figures then add the peak resident memory of the run,
+// goal with 20 devices and 15 MiB: under 400 MiB).
 //
-//   events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture 1920x1080]
+//   events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture 1920x1080] [--snapshot-mib M]
 //   events_bench --flood [--seconds 30] [--devices 1] [--rate 200] [--code-bytes 0]
 #include <pthread.h>
 #include <time.h>
@@ -71,6 +74,7 @@ struct Options {
     std::vector<int> devices{8, 32};
     double rate = 10;  // events a second per device
     std::string picture = "320x180";
+    double snapshot_mib = 0;  // 0: the picture as it is
     bool flood = false;
     std::size_t code_bytes = 0;
 };
@@ -78,13 +82,15 @@ struct Options {
 Options parse(int argc, char** argv) {
     Options o;
     bench::Args args(argc, argv,
-                     "usage: events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH]\n"
+                     "usage: events_bench [--seconds S] [--devices 8,32] [--rate 10] [--picture WxH] "
+                     "[--snapshot-mib M]\n"
                      "       events_bench --flood [--seconds 30] [--devices 1] [--rate 200] [--code-bytes N]");
     bool seconds = false, devices = false, rate = false;
     while (args.next()) {
         if (args.is("--seconds")) o.seconds = args.number(), seconds = true;
         else if (args.is("--rate")) o.rate = args.number(), rate = true;
         else if (args.is("--picture")) o.picture = args.value();
+        else if (args.is("--snapshot-mib")) o.snapshot_mib = args.number();
         else if (args.is("--devices")) o.devices = args.ints(), devices = true;
         else if (args.is("--flood")) o.flood = true;
         else if (args.is("--code-bytes")) o.code_bytes = static_cast<std::size_t>(args.integer());
@@ -112,7 +118,7 @@ using bench::spin_until;
 struct Started {
     Started(int devices, const Options& o) {
         bench::use_home(home.path().toStdString());
-        sim = bench::DevicePeer::start(devices, o.picture);
+        sim = bench::DevicePeer::start(devices, o.picture, static_cast<std::size_t>(o.snapshot_mib * (1 << 20)));
         if (!sim) std::exit(1);
 
         store::Store s;
@@ -217,6 +223,9 @@ void run(int devices, const Options& o) {
                 "p99 %.2f max %.2f  CPU ms/event %.3f\n",
                 peer.lag_median, peer.lag_p99, peer.lag_max, peer.snapshots, peer.answer_median, peer.answer_p99,
                 peer.answer_max, sent ? peer.cpu_ms / static_cast<double>(sent) : 0.0);
+    if (o.snapshot_mib > 0)
+        std::printf("    snapshots padded to %.1f MiB: peak RSS MiB %.1f (goal with 20 devices of 15 MiB: < 400)\n",
+                    o.snapshot_mib, bench::peak_resident_mib());
     std::fflush(stdout);
 }
 

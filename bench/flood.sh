@@ -6,8 +6,11 @@
 # run: events sent and read, snapshot files and requests, peak open
 # descriptors (goal: under 100 plus 4 per device), the CPU in each second
 # of the 10 s after the flood (goal: back to idle within them) and the size
-# of events.jsonl; --code-bytes B makes every code B bytes longer.
+# of events.jsonl, and the peak resident memory; --code-bytes B makes every
+# code B bytes longer, --snapshot-mib M every snapshot M MiB large (goal with
+# --devices 20 --snapshot-mib 15: peak resident memory under 400 MiB).
 #   bench/flood.sh [--seconds S] [--rate R] [--devices D] [--answer-ms A] [--snapshots answer,hang] [--code-bytes B]
+#                  [--snapshot-mib M]
 set -eu
 bench_targets=flood_bench
 . "$(dirname "$0")/build.sh"

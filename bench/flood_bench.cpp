@@ -11,11 +11,14 @@
 // descriptors before the flood and at their peak (goal: under 100 plus 4
 // per device), its CPU during the flood and in each second of the 10 s
 // after it (goal: back to idle within those 10 s), the size events.jsonl
-// grew to, and the load average. With --code-bytes B every code carries B
-// bytes more, as a device sending long codes.
+// grew to, this process's peak resident memory during the run (goal with
+// 20 devices and 15 MiB snapshots: under 400 MiB), and the load average.
+// With --code-bytes B every code carries B bytes more, as a device sending
+// long codes; with --snapshot-mib M every snapshot is padded to M MiB, as a
+// camera sending big pictures.
 //
 //   flood_bench [--seconds 30] [--rate 1000] [--devices 1] [--answer-ms 200] [--snapshots answer,hang]
-//               [--code-bytes B]
+//               [--code-bytes B] [--snapshot-mib M]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -51,13 +54,14 @@ struct Options {
     int answer_ms = 200;
     std::vector<std::string> snapshots{"answer", "hang"};
     std::size_t code_bytes = 0;
+    double snapshot_mib = 0;  // 0: the test pattern as it is
 };
 
 Options parse(int argc, char** argv) {
     Options o;
     bench::Args args(argc, argv,
                      "usage: flood_bench [--seconds 30] [--rate 1000] [--devices 1] [--answer-ms 200] "
-                     "[--snapshots answer,hang] [--code-bytes B]");
+                     "[--snapshots answer,hang] [--code-bytes B] [--snapshot-mib M]");
     while (args.next()) {
         if (args.is("--seconds")) o.seconds = args.number();
         else if (args.is("--rate")) o.rate = args.number();
@@ -65,6 +69,7 @@ Options parse(int argc, char** argv) {
         else if (args.is("--answer-ms")) o.answer_ms = args.integer();
         else if (args.is("--snapshots")) o.snapshots = args.texts();
         else if (args.is("--code-bytes")) o.code_bytes = static_cast<std::size_t>(args.number());
+        else if (args.is("--snapshot-mib")) o.snapshot_mib = args.number();
         else args.fail();
     }
     return o;
@@ -78,7 +83,7 @@ void run(const std::string& mode, const Options& o) {
     const fs::path home = fs::temp_directory_path() / ("tarvo-flood-" + std::to_string(::getpid()) + "-" + mode);
     fs::create_directories(home);
     bench::use_home(home.string());
-    auto peer = bench::DevicePeer::start(o.devices, "320x180");
+    auto peer = bench::DevicePeer::start(o.devices, "320x180", static_cast<std::size_t>(o.snapshot_mib * (1 << 20)));
     if (!peer) std::exit(1);
     peer->pad_codes(o.code_bytes);
     if (mode == "hang") peer->hang_snapshots();
@@ -99,6 +104,7 @@ void run(const std::string& mode, const Options& o) {
     const long fds_before = open_descriptors();
     std::optional<DescriptorPeak> peak(std::in_place);
     peer->clear();
+    bench::reset_peak_resident();
     // The program's CPU: the process's without the sampling's.
     auto cpu = [&] { return bench::cpu_seconds_self() - peak->cpu_seconds(); };
     const double cpu0 = cpu();
@@ -119,6 +125,7 @@ void run(const std::string& mode, const Options& o) {
     }
     const long delivered_after = counted.received();
     const long fds_peak = peak->peak();
+    const double rss_peak = bench::peak_resident_mib();
     peak.reset();
     const bench::DevicePeer::Stats stats = peer->stats();
     events::Event probe{"x", 0, "c0", "x", false};
@@ -139,8 +146,10 @@ void run(const std::string& mode, const Options& o) {
                 without_snapshot, files, stats.asked, stats.held_peak, fds_before, fds_peak,
                 100 + 4 * o.devices, cpu_flood * 100 / o.seconds);
     for (double c : cpu_after) std::printf(" %.0f", c);
-    std::printf("  codes padded by %zu bytes, events.jsonl %.1f MiB  load average %s\n", o.code_bytes,
-                size_error ? 0.0 : static_cast<double>(log_bytes) / (1 << 20), load.c_str());
+    std::printf("  codes padded by %zu bytes, events.jsonl %.1f MiB  snapshots padded to %.1f MiB, peak RSS %.0f MiB  "
+                "load average %s\n",
+                o.code_bytes, size_error ? 0.0 : static_cast<double>(log_bytes) / (1 << 20),
+                o.snapshot_mib, rss_peak, load.c_str());
     std::fflush(stdout);
 
     peer.reset();

@@ -35,27 +35,30 @@ void Tarvo::show_events_soon() {
 }
 
 void Tarvo::show_new_events() {
-    if (page.kind == Page::Kind::Events) {
-        // The events before the one the list shows first are new to it
-        // (all of the shown ones when it shows none of them).
-        const std::size_t shown = std::min(events.size(), max_event_rows);
-        std::size_t fresh = shown;
-        if (event_list_->count() > 0) {
-            const std::string& first = event_list_->rows().front().id;
-            for (std::size_t i = 0; i < shown; ++i) {
-                if (events[i].id == first) {
-                    fresh = i;
-                    break;
-                }
-            }
-        }
-        const std::vector<events::Event> arrived(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(fresh));
-        event_list_->prepend(event_rows(arrived, store.cameras), max_event_rows);
-    }
+    show_new_rows();
     if (shown_.unread != unread) {
         shown_.unread = unread;
         emit unreadChanged();
     }
+}
+
+void Tarvo::show_new_rows() {
+    if (page.kind != Page::Kind::Events) return;
+    // The events before the one the list shows first are new to it (all of
+    // the shown ones when it shows none of them).
+    const std::size_t shown = std::min(events.size(), max_event_rows);
+    std::size_t fresh = shown;
+    if (event_list_->count() > 0) {
+        const std::string& first = event_list_->rows().front().id;
+        for (std::size_t i = 0; i < shown; ++i) {
+            if (events[i].id == first) {
+                fresh = i;
+                break;
+            }
+        }
+    }
+    const std::vector<events::Event> arrived(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(fresh));
+    event_list_->add_newest(event_rows(arrived, store.cameras));
 }
 
 void Tarvo::restart_watchers() {

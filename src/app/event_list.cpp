@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <unordered_map>
 
 #include <QUrl>
@@ -54,6 +55,63 @@ std::vector<EventRow> event_rows(const std::vector<events::Event>& events, const
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::vector<EventRow> event_rows_again(const std::vector<EventRow>& shown, const std::vector<events::Event>& events,
+                                       const std::vector<store::Camera>& cameras) {
+    std::unordered_map<std::string_view, const events::Event*> by_id;
+    for (const events::Event& e : events) by_id.try_emplace(e.id, &e);
+    std::vector<events::Event> found;
+    std::vector<std::size_t> at;  // where each found one is in `shown`
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto e = by_id.find(shown[i].id);
+        if (e == by_id.end()) continue;
+        found.push_back(*e->second);
+        at.push_back(i);
+    }
+    std::vector<EventRow> built = event_rows(found, cameras, found.size());
+    std::vector<EventRow> out = shown;
+    for (std::size_t k = 0; k < built.size(); ++k) out[at[k]] = std::move(built[k]);
+    return out;
+}
+
+void EventHold::set_rows(int rows) {
+    rows = std::max(rows, 0);
+    if (rows == rows_) return;
+    rows_ = rows;
+    emit rowsChanged();
+}
+
+int EventHold::indexOf(const QString& eventId) const {
+    const std::string id = eventId.toStdString();
+    const std::vector<EventRow>& rows = list_.rows();
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const EventRow& r) { return r.id == id; });
+    return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+}
+
+EventList::EventList(QObject* parent) : ListModel(parent), hold_(new EventHold(*this, this)) {}
+
+void EventList::set_rows(std::vector<EventRow> rows) {
+    update(std::move(rows));
+    if (count() == 0) {
+        hold_->set_rows(0);
+        waiting_ = false;
+    }
+    emit hold_->settled();
+}
+
+bool EventList::add_newest(std::vector<EventRow> fresh, std::size_t cap) {
+    const std::size_t coming = std::min(fresh.size(), cap);
+    if (coming == 0) return true;
+    const std::size_t kept = std::min(rows().size(), cap - coming);
+    if (kept < rows().size() && kept < static_cast<std::size_t>(hold_->rows())) {
+        waiting_ = true;
+        return false;
+    }
+    waiting_ = false;
+    prepend(std::move(fresh), cap);
+    emit hold_->settled();
+    return true;
 }
 
 }  // namespace app

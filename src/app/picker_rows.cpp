@@ -1,6 +1,7 @@
 #include "app/picker_rows.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace app {
 
@@ -20,11 +21,10 @@ QHash<int, QByteArray> PickerRow::role_names() {
 std::vector<PickerRow> picker_rows(const std::vector<store::Camera>& cameras, const store::Dashboard* shown) {
     std::vector<PickerRow> rows;
     if (!shown) return rows;
-    for (const store::Camera& c : cameras) {
-        const bool on = std::any_of(shown->tiles.begin(), shown->tiles.end(),
-                                    [&](const store::Tile& t) { return t.camera_id == c.id; });
-        rows.push_back({c.id, c.name, on});
-    }
+    std::unordered_set<std::string_view> on;
+    for (const store::Tile& t : shown->tiles) on.insert(t.camera_id);
+    rows.reserve(cameras.size());
+    for (const store::Camera& c : cameras) rows.push_back({c.id, c.name, on.contains(c.id)});
     return rows;
 }
 

@@ -38,6 +38,11 @@ Tarvo::Tarvo(store::Store loaded, EventChannel channel, QObject* parent)
     wall_tiles_ = new WallTiles(this);
     picker_rows_ = new PickerRows(this);
     event_list_ = new EventList(this);
+    // Rows refused while the page held the ones they would push out come
+    // in once it holds fewer.
+    connect(event_list_->hold(), &EventHold::rowsChanged, this, [this] {
+        if (event_list_->waiting()) show_events_soon();
+    });
     // Watchers and thumbnails ask the devices with the cameras' passwords:
     // while the vault is still being read they start once it has settled.
     if (!store.vault_pending()) {
@@ -163,9 +168,17 @@ void Tarvo::redraw() {
     recents_->update(recent_items(store, page));
     cameras_->update(camera_rows(store.cameras));
     sync_dashboards();
-    // Rows are built only while the page shows them.
-    event_list_->update(page.kind == Page::Kind::Events ? event_rows(events, store.cameras)
-                                                         : std::vector<EventRow>{});
+    // Rows are built only while the page shows them. Once it shows some,
+    // they are brought up to date in place, and new ones come in as
+    // received events do, so a redraw never moves the rows the page holds.
+    if (page.kind != Page::Kind::Events) {
+        event_list_->set_rows({});
+    } else if (event_list_->count() == 0) {
+        event_list_->set_rows(event_rows(events, store.cameras));
+    } else {
+        event_list_->set_rows(event_rows_again(event_list_->rows(), events, store.cameras));
+        show_new_rows();
+    }
 
     Shown next;
     next.page = page;

@@ -384,6 +384,8 @@ public:
     // event_list.h, at most max_event_rows rows, filled while the events
     // page shows.
     Q_PROPERTY(app::ListModelBase* eventList READ event_list_model CONSTANT)
+    // The events page's hold on rows of eventList (event_list.h).
+    Q_PROPERTY(app::EventHold* eventHold READ event_hold CONSTANT)
 
 public:
     // Aborts every running watcher and starts one per device (host and HTTP
@@ -416,6 +418,7 @@ public:
     std::size_t watcher_count() const { return watchers.size(); }
 
     EventList* event_list_model() const { return event_list_; }
+    EventHold* event_hold() const { return event_list_->hold(); }
 
 private:
     // The receiver's step for one event.
@@ -438,6 +441,10 @@ private:
     // shows, and the unread count is told once. The rest of the view is not
     // redrawn: nothing else depends on the events.
     void show_new_events();
+    // On the events page, the rows of events not in the event list yet come
+    // in at its head, unless the list refuses them for rows the page holds:
+    // they are offered again when it holds fewer.
+    void show_new_rows();
     static constexpr std::chrono::milliseconds kEventRedrawGap{16};
     tarvo::bridge::UiTask events_redraw_;
     std::chrono::steady_clock::time_point events_redrawn_at_;

@@ -14,7 +14,7 @@ namespace {
 
 // Whether a picture was sent.
 awaitable<bool> fetch_one(ThumbRequest request, std::filesystem::path folder, tarvo::async::Sender<NewThumb> tx,
-                          std::stop_token stop) {
+                          std::stop_token stop, dahua::BodyBudget budget) {
     // The bounded join starts this only when a place is free: a refresh
     // replaced by then sends nothing more.
     if (stop.stop_requested()) co_return false;
@@ -22,10 +22,12 @@ awaitable<bool> fetch_one(ThumbRequest request, std::filesystem::path folder, ta
     // file stays in the folder; one that names no file gets no thumbnail.
     auto name = store::id_file_name(request.camera_id, "-" + store::new_id() + ".jpg");
     if (!name) co_return false;
-    auto picture = co_await dahua::snapshot(std::move(request.device), request.channel);
+    // Its bytes stay in the budget until this ends, right after the send.
+    auto picture = co_await dahua::snapshot(std::move(request.device), request.channel, std::move(budget),
+                                            dahua::NoRoom::wait);
     if (!picture || stop.stop_requested()) co_return false;
     auto path = folder / *name;
-    if (!events::store_picture(path, *picture, request.camera_id)) co_return false;
+    if (!events::store_picture(path, picture->bytes, request.camera_id)) co_return false;
     // Dropped with its file when the refresh has been replaced meanwhile.
     co_return tx.send(NewThumb{std::move(request.camera_id), ThumbFile(std::move(path))});
 }
@@ -53,12 +55,12 @@ std::vector<ThumbRequest> thumb_requests(const store::Store& store) {
 }
 
 awaitable<void> fetch_thumbs(std::vector<ThumbRequest> requests, std::filesystem::path folder,
-                             tarvo::async::Sender<NewThumb> tx, std::stop_token stop) {
+                             tarvo::async::Sender<NewThumb> tx, std::stop_token stop, dahua::BodyBudget budget) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::vector<awaitable<bool>> jobs;
     jobs.reserve(requests.size());
-    for (auto& r : requests) jobs.push_back(fetch_one(std::move(r), folder, tx, stop));
+    for (auto& r : requests) jobs.push_back(fetch_one(std::move(r), folder, tx, stop, budget));
     co_await tarvo::async::join_bounded(std::move(jobs), kSnapshotsAtOnce);
 }
 

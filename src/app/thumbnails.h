@@ -4,7 +4,15 @@
 // disk with room) as a new file of the thumbnail folder, and only its path
 // travels on to the UI thread, which points the camera at it and deletes
 // the file it replaces. A refresh holds no more pictures than it has
-// requests running.
+// requests running, and their bytes come from the program's budget for
+// device pictures in flight (dahua::picture_budget(), shared with the
+// event snapshots). A thumbnail whose picture finds the budget full waits
+// for room, within its request's time-out (dahua::kSnapshotTimeout, from
+// the request's start), ahead of event snapshots asking later: a camera
+// gets its thumbnail even while events keep the budget busy. Past the
+// time-out it keeps its old one this refresh. A picture whose length the
+// device does not give takes room piece by piece and never waits: when the
+// budget runs out midway, that camera goes without a new thumbnail.
 //
 //   std::stop_source stop;                                     // stop.request_stop() when replaced
 //   auto [tx, rx] = tarvo::async::unbounded_channel<app::NewThumb>();
@@ -24,6 +32,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "dahua/body_budget.h"
 #include "dahua/device.h"
 #include "platform/async/channel.h"
 #include "store/store.h"
@@ -79,9 +88,12 @@ inline constexpr std::size_t kSnapshotsAtOnce = 8;
 // whose id names no file (empty or too long) send nothing.
 // Once `stop` is requested, nothing more is stored or sent and the
 // requests not started yet are never sent; those already sent run to their
-// end. `tx` is dropped at the end, which closes the channel.
+// end. `tx` is dropped at the end, which closes the channel. The pictures'
+// bytes are held in `budget` (as the contract at the top says) until each
+// is stored.
 boost::asio::awaitable<void> fetch_thumbs(std::vector<ThumbRequest> requests, std::filesystem::path folder,
-                                          tarvo::async::Sender<NewThumb> tx, std::stop_token stop = {});
+                                          tarvo::async::Sender<NewThumb> tx, std::stop_token stop = {},
+                                          dahua::BodyBudget budget = dahua::picture_budget());
 
 // Points `thumbs` at the new file and deletes the file it replaces.
 void apply_thumb(std::map<std::string, std::filesystem::path>& thumbs, NewThumb thumb);

@@ -1,6 +1,7 @@
 // The keychain vault, read and written without making the window wait: off
 // the UI thread, bounded in time, each end brought back through the bridge.
-#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/tarvo.h"
 #include "app/wall_tiles.h"
@@ -21,12 +22,15 @@ void Tarvo::load_vault(std::chrono::steady_clock::duration deadline) {
 
 void Tarvo::settle_vault(store::VaultRead read) {
     if (!store.vault_pending()) return;
-    std::vector<std::string> waiting;
-    for (const store::Camera& c : store.cameras) {
-        if (waits_for_vault(c.id)) waiting.push_back(c.id);
-    }
+    // The pictures that wait (waits_for_vault: the first camera with the id
+    // has a user), found in one pass: thousands of cameras are usual.
+    std::unordered_map<std::string_view, bool> waiting;
+    for (const store::Camera& c : store.cameras) waiting.try_emplace(c.id, !c.user.empty());
     store.take_vault(std::move(read));
-    restart_videos([&](std::string_view camera_id) { return std::ranges::find(waiting, camera_id) != waiting.end(); });
+    restart_videos([&](std::string_view camera_id) {
+        const auto it = waiting.find(camera_id);
+        return it != waiting.end() && it->second;
+    });
     // Held back until now (see the constructor): with the passwords known.
     restart_watchers();
     if (page.kind == Page::Kind::Dashboards) refresh_thumbs();

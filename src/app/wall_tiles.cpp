@@ -1,6 +1,8 @@
 #include "app/wall_tiles.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/placement/geometry.h"
 
@@ -16,11 +18,19 @@ QString quality_text(const std::optional<store::Quality>& quality) {
 }
 
 std::vector<WallTile> wall_tiles(const store::Dashboard& dash, const std::vector<store::Camera>& cameras) {
+    // The names of the tiles' cameras (the first camera with an id), in one
+    // pass over the cameras rather than one per tile.
+    std::unordered_map<std::string_view, const std::string*> names;
+    for (const store::Tile& t : dash.tiles) names.try_emplace(t.camera_id, nullptr);
+    for (const store::Camera& c : cameras) {
+        const auto it = names.find(c.id);
+        if (it != names.end() && !it->second) it->second = &c.name;
+    }
     std::vector<WallTile> out;
     out.reserve(dash.tiles.size());
     for (const store::Tile& t : dash.tiles) {
-        const store::Camera* cam = find_camera(cameras, t.camera_id);
-        out.push_back(WallTile{t.id, cam ? cam->name : std::string("?"), placement::clamped_for_display(t.rect),
+        const std::string* name = names.at(t.camera_id);
+        out.push_back(WallTile{t.id, name ? *name : std::string("?"), placement::clamped_for_display(t.rect),
                                t.quality});
     }
     return out;

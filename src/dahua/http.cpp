@@ -70,6 +70,67 @@ Error status_error(unsigned status) {
     return Error(std::move(text));
 }
 
+Error too_long(std::size_t limit) {
+    return Error("corpo maior que " + std::to_string(limit) + " bytes").context("resposta HTTP");
+}
+
+// One read of the body into the `size` bytes at `data`: how many it put there.
+awaitable<Result<std::size_t>> read_some_into(Response::Connection& c, void* data, std::size_t size) {
+    auto& body = c.parser.get().body();
+    body.data = data;
+    body.size = size;
+    c.arm();
+    auto [ec, n] = co_await http::async_read_some(c.stream, c.buffer, c.parser, use_tuple);
+    const std::size_t got = size - body.size;
+    body.data = nullptr;
+    body.size = 0;
+    if (ec && ec != http::error::need_buffer) co_return transport(ec, "resposta HTTP");
+    co_return got;
+}
+
+// The whole body into `out` (a std::string or a byte vector, empty): one
+// buffer of the response's Content-Length, or, without one, a buffer
+// doubled as the body arrives, up to `limit`, each growth taken from
+// `hold` first (when given) so that it counts the buffer's capacity.
+template <class Buffer>
+awaitable<Result<void>> read_body(Response::Connection& c, Buffer& out, std::size_t limit, BodyHold* hold) {
+    if (auto length = c.parser.content_length()) {
+        if (*length > limit) co_return too_long(limit);
+        out.resize(*length);
+        std::size_t got = 0;
+        while (!c.parser.is_done() && got < out.size()) {
+            auto n = co_await read_some_into(c, out.data() + got, out.size() - got);
+            if (!n) co_return n.error();
+            got += *n;
+        }
+        co_return Result<void>();
+    }
+    constexpr std::size_t kFirst = 64 * 1024;
+    std::size_t got = 0;
+    while (!c.parser.is_done()) {
+        if (got == out.size()) {
+            if (got == limit) {
+                // Full to the limit: one byte more makes the body too long.
+                char probe = 0;
+                auto n = co_await read_some_into(c, &probe, 1);
+                if (!n) co_return n.error();
+                if (*n > 0) co_return too_long(limit);
+                continue;
+            }
+            const std::size_t next = std::min(limit, std::max(kFirst, got * 2));
+            if (hold && !hold->grow(next - std::min(next, hold->bytes())))
+                co_return Error(kNoRoom).context("resposta HTTP");
+            out.reserve(next);
+            out.resize(next);
+        }
+        auto n = co_await read_some_into(c, out.data() + got, out.size() - got);
+        if (!n) co_return n.error();
+        got += *n;
+    }
+    out.resize(got);
+    co_return Result<void>();
+}
+
 // The host as the resolver takes it (without the brackets of an IPv6
 // literal), or none when it could change the request.
 std::optional<std::string> request_host(std::string_view host) {
@@ -197,38 +258,42 @@ std::vector<std::string> Response::challenges() const {
 
 awaitable<Result<std::optional<std::string>>> Response::next_chunk() {
     constexpr std::size_t kPiece = 64 * 1024;
-    auto& c = *c_;
     std::string piece(kPiece, '\0');
     for (;;) {
-        if (c.parser.is_done()) co_return std::optional<std::string>();
-        auto& body = c.parser.get().body();
-        body.data = piece.data();
-        body.size = piece.size();
-        c.arm();
-        auto [ec, n] = co_await http::async_read_some(c.stream, c.buffer, c.parser, use_tuple);
-        std::size_t got = piece.size() - body.size;
-        body.data = nullptr;
-        if (ec && ec != http::error::need_buffer) co_return transport(ec, "resposta HTTP");
-        if (got > 0) {
-            piece.resize(got);
+        if (c_->parser.is_done()) co_return std::optional<std::string>();
+        auto got = co_await read_some_into(*c_, piece.data(), piece.size());
+        if (!got) co_return got.error();
+        if (*got > 0) {
+            piece.resize(*got);
             co_return std::optional<std::string>(std::move(piece));
         }
     }
 }
 
 awaitable<Result<std::string>> Response::body(std::size_t limit) {
-    auto too_long = [limit] {
-        return Error("corpo maior que " + std::to_string(limit) + " bytes").context("resposta HTTP");
-    };
-    if (auto length = c_->parser.content_length(); length && *length > limit) co_return too_long();
     std::string out;
-    for (;;) {
-        auto chunk = co_await next_chunk();
-        if (!chunk) co_return chunk.error();
-        if (!*chunk) co_return out;
-        if (out.size() + (*chunk)->size() > limit) co_return too_long();
-        out += **chunk;
+    if (auto r = co_await read_body(*c_, out, limit, nullptr); !r) co_return r.error();
+    co_return out;
+}
+
+awaitable<Result<Body>> Response::body(std::size_t limit, BodyBudget budget, NoRoom no_room) {
+    Body out;
+    if (auto length = c_->parser.content_length()) {
+        if (*length > limit) co_return too_long(limit);
+        if (no_room == NoRoom::fail) {
+            auto now = budget.try_take(*length);
+            if (!now) co_return Error(kNoRoom).context("resposta HTTP");
+            out.hold = std::move(*now);
+        } else {
+            auto taken = co_await budget.take(*length, c_->deadline);
+            if (!taken) co_return std::move(taken).context("resposta HTTP").error();
+            out.hold = std::move(*taken);
+        }
+    } else {
+        out.hold = budget.empty_hold();
     }
+    if (auto r = co_await read_body(*c_, out.bytes, limit, &out.hold); !r) co_return r.error();
+    co_return out;
 }
 
 awaitable<Result<Response>> get(Device device, std::string path, std::optional<Clock::duration> timeout,

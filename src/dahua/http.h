@@ -7,7 +7,12 @@
 //
 //   auto r = co_await dahua::get(device, "/cgi-bin/snapshot.cgi?channel=1", std::chrono::seconds(8));
 //   if (!r) return r.error();                    // its text() names the cause chain
-//   auto jpeg = co_await r->body(16 << 20);      // or r->next_chunk() in a loop
+//   auto text = co_await r->body(1 << 20);       // or r->next_chunk() in a loop
+//   auto jpeg = co_await r->body(16 << 20, dahua::picture_budget(), dahua::NoRoom::fail);
+//
+// A whole body is read into one buffer: sized from Content-Length when the
+// response gives one (a length over the limit is refused before anything
+// of the body is read), else grown as the body arrives.
 //
 // Error texts callers rely on: "desafio digest inválido" (a Digest
 // challenge without realm or nonce), "usuário ou senha inválidos" (401
@@ -17,6 +22,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +30,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "dahua/body_budget.h"
 #include "dahua/device.h"
 #include "platform/result.h"
 
@@ -34,6 +41,18 @@ using Clock = std::chrono::steady_clock;
 inline constexpr auto kConnectTimeout = std::chrono::seconds(4);
 inline constexpr const char* kBadChallenge = "desafio digest inválido";
 inline constexpr const char* kBadCredentials = "usuário ou senha inválidos";
+
+// A body read into memory with the bytes of the budget it holds; the hold
+// goes back when the Body is dropped (so keep the bytes in it).
+struct Body {
+    BodyHold hold;  // declared first: given back after the bytes are freed
+    std::vector<std::uint8_t> bytes;
+};
+
+// What a body does when its budget has no room for it: fail at once, or,
+// for a body whose length the response gives, wait for room until the
+// request's time-out.
+enum class NoRoom { fail, wait };
 
 // A response whose status is outside 400 to 599, its body not read yet.
 // The overall time-out of its request, if any, still bounds the reads.
@@ -52,6 +71,14 @@ public:
     // The whole body (bytes in a string); an error when it is longer than
     // `limit` bytes, nothing more of it read then.
     boost::asio::awaitable<tarvo::Result<std::string>> body(std::size_t limit);
+
+    // The same, its bytes taken from `budget` before they are read: the
+    // whole Content-Length at once, or, without one, piece by piece as the
+    // buffer grows (the hold counts the buffer's capacity). An error
+    // (kNoRoom under "resposta HTTP") when the budget has no room, also
+    // midway through a body without a length; whatever was taken goes back
+    // on every failure, time-out and cancellation.
+    boost::asio::awaitable<tarvo::Result<Body>> body(std::size_t limit, BodyBudget budget, NoRoom no_room);
 
     // The body piece by piece as it arrives (never empty); none at its end.
     boost::asio::awaitable<tarvo::Result<std::optional<std::string>>> next_chunk();

@@ -8,14 +8,12 @@ namespace dahua {
 using boost::asio::awaitable;
 using tarvo::Result;
 
-awaitable<Result<std::vector<std::uint8_t>>> snapshot(Device device, std::uint32_t channel,
-                                                      std::chrono::steady_clock::duration timeout) {
+awaitable<Result<Body>> snapshot(Device device, std::uint32_t channel, BodyBudget budget, NoRoom no_room,
+                                 std::chrono::steady_clock::duration timeout) {
     auto response =
         co_await get(std::move(device), "/cgi-bin/snapshot.cgi?channel=" + std::to_string(channel), timeout);
     if (!response) co_return response.error();
-    auto body = co_await response->body(kMaxSnapshot);
-    if (!body) co_return body.error();
-    co_return std::vector<std::uint8_t>(body->begin(), body->end());
+    co_return co_await response->body(kMaxSnapshot, std::move(budget), no_room);
 }
 
 awaitable<Result<std::vector<ChannelTitle>>> channel_titles(Device device) {

@@ -50,8 +50,9 @@ tarvo::Result<Event> from_json(std::string_view text);
 // from several threads and processes at once: each line is one write.
 void append(const Event& e);
 
-// A line of the log longer than this is not an event.
-inline constexpr std::size_t kMaxLineLength = 1 << 20;
+// A line of the log longer than this is not an event (the program writes
+// lines of about a kilobyte): it is skipped like a damaged one.
+inline constexpr std::size_t kMaxLineLength = 64 * 1024;
 
 // The newest `max` events of the log, newest first. Damaged lines are
 // skipped. Reads the file from its end only as far as it takes to find them.

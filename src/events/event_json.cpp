@@ -7,9 +7,12 @@
 namespace events {
 namespace {
 
+// A text over the bound is copied out at its new length: cut in place it
+// would keep its whole buffer, for as long as the event lives.
 std::string cut(std::string text) {
-    text.resize(tarvo::utf8_cut_bytes(text, kMaxEventText).size());
-    return text;
+    const std::string_view kept = tarvo::utf8_cut_bytes(text, kMaxEventText);
+    if (kept.size() == text.size()) return text;
+    return std::string(kept);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -36,7 +37,9 @@ void append(const Event& e) {
 namespace {
 
 // Reads a file backwards, one line at a time from its last, without holding
-// more than a block and the line being gathered.
+// more than a line's bound and a block or two: a line over the bound is
+// passed over in large blocks, none of it kept, so a log whose end is full
+// of huge lines costs the time of reading them once and no memory.
 class LinesFromTheEnd {
 public:
     // A line longer than this is skipped unread.
@@ -60,35 +63,58 @@ public:
                 return std::string_view(line_);
             }
             if (pos_ == 0 || !read_block()) return std::nullopt;
+            if (held_.size() > kMaxLine && held_.find('\n') == std::string::npos && !pass_over_line()) return std::nullopt;
         }
     }
 
 private:
-    // Puts the block before `pos_` in front of `held_`. Blocks double while
-    // no line feed turns up, so a long line costs linear time.
-    bool read_block() {
-        std::size_t n = static_cast<std::size_t>(std::min<off_t>(pos_, static_cast<off_t>(block_)));
-        std::string block(n, '\0');
+    static constexpr std::size_t kBlock = 64 * 1024;
+    static constexpr std::size_t kSkipBlock = 1024 * 1024;
+
+    // Reads the `n` bytes before `pos_` into `to`, and moves `pos_` there.
+    bool read_before(char* to, std::size_t n) {
+        const off_t from = pos_ - static_cast<off_t>(n);
         for (std::size_t got = 0; got < n;) {
-            ssize_t r = ::pread(fd_, block.data() + got, n - got, pos_ - static_cast<off_t>(n) + static_cast<off_t>(got));
+            ssize_t r = ::pread(fd_, to + got, n - got, from + static_cast<off_t>(got));
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0) return false;
             got += static_cast<std::size_t>(r);
         }
-        pos_ -= static_cast<off_t>(n);
-        if (block.find('\n') == std::string::npos) block_ = std::min(block_ * 2, kMaxLine);
-        held_.insert(0, block);
-        if (held_.find('\n') == std::string::npos && held_.size() > kMaxLine) {
-            // Part of an overlong line: keep nothing of it but the fact.
-            held_.clear();
-            dropped_ = true;
+        pos_ = from;
+        return true;
+    }
+
+    // Puts the block before `pos_` in front of `held_`.
+    bool read_block() {
+        const std::size_t n = static_cast<std::size_t>(std::min<off_t>(pos_, static_cast<off_t>(kBlock)));
+        block_.resize(n);
+        if (!read_before(block_.data(), n)) return false;
+        held_.insert(0, block_);
+        return true;
+    }
+
+    // `held_` is the end of a line over the bound: drops it and reads on
+    // backwards to the line feed before that line, leaving in `held_` only
+    // what precedes it, up to and with that line feed.
+    bool pass_over_line() {
+        held_.clear();
+        dropped_ = true;
+        skip_.resize(kSkipBlock);
+        while (pos_ > 0) {
+            const std::size_t n = static_cast<std::size_t>(std::min<off_t>(pos_, static_cast<off_t>(kSkipBlock)));
+            if (!read_before(skip_.data(), n)) return false;
+            if (const void* nl = ::memrchr(skip_.data(), '\n', n)) {
+                held_.assign(skip_.data(), static_cast<const char*>(nl) - skip_.data() + 1);
+                break;
+            }
         }
         return true;
     }
 
     int fd_;
     off_t pos_;
-    std::size_t block_ = 64 * 1024;
+    std::string block_;  // the block last read
+    std::string skip_;   // the block last read while passing over a line
     std::string held_;   // read, not yet given: the end of the line being gathered
     std::string line_;   // the line last given
     bool dropped_ = false;

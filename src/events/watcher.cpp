@@ -48,18 +48,21 @@ void deliver(const Event& event, Sender<Event>& sender) {
 
 // Snapshot, log line and hand-over of one accepted event.
 awaitable<void> record(Event event, dahua::Device device, std::uint32_t channel, Sender<Event> sender,
-                       std::shared_ptr<SnapshotSlot> slot, std::chrono::steady_clock::duration timeout) {
-    auto picture = co_await dahua::snapshot(std::move(device), channel, timeout);
+                       std::shared_ptr<SnapshotSlot> slot, std::chrono::steady_clock::duration timeout,
+                       dahua::BodyBudget budget) {
+    auto picture =
+        co_await dahua::snapshot(std::move(device), channel, std::move(budget), dahua::NoRoom::fail, timeout);
     // Only a picture within bounds is stored, only while the disk has room;
     // the event goes on without.
     if (picture) {
-        if (auto path = event.thumb_path()) event.thumb = store_picture(*path, *picture, event.camera_id);
+        if (auto path = event.thumb_path()) event.thumb = store_picture(*path, picture->bytes, event.camera_id);
     }
     slot.reset();
     deliver(event, sender);
 }
 
-awaitable<void> watch(dahua::Device device, Channels channels, Sender<Event> sender, WatchTiming timing) {
+awaitable<void> watch(dahua::Device device, Channels channels, Sender<Event> sender, WatchTiming timing,
+                      dahua::BodyBudget budget) {
     // Lives as long as the watcher: a repeat is skipped across reconnections.
     EventFilter filter(std::move(channels), timing.repeat_window);
     auto in_flight = std::make_shared<std::atomic<int>>(0);
@@ -68,13 +71,14 @@ awaitable<void> watch(dahua::Device device, Channels channels, Sender<Event> sen
         if (!hit) return;
         Event event{store::new_id(), unix_seconds(), hit->camera_id, line.code, false};
         // A device that sends events faster than it answers snapshots gets
-        // no more requests: its events go on at once, without a picture.
+        // no more requests: its events go on at once, without a picture; so
+        // do all devices' events while their pictures fill the budget.
         // Only this watcher takes places, so the count cannot pass the cap.
-        if (in_flight->load() >= kMaxSnapshots) return deliver(event, sender);
+        if (in_flight->load() >= kMaxSnapshots || !budget.has_room()) return deliver(event, sender);
         auto slot = std::make_shared<SnapshotSlot>(in_flight);
         // Detached: the watcher never waits for an event's snapshot.
         stream::RUNTIME->spawn(
-            record(std::move(event), device, hit->channel, sender, std::move(slot), timing.snapshot));
+            record(std::move(event), device, hit->channel, sender, std::move(slot), timing.snapshot, budget));
     };
     for (;;) {
         auto end = co_await dahua::watch_events(device, on_event, timing.read_window);
@@ -87,8 +91,10 @@ awaitable<void> watch(dahua::Device device, Channels channels, Sender<Event> sen
 
 }  // namespace
 
-tarvo::async::AbortHandle spawn(dahua::Device device, Channels channels, Sender<Event> sender, WatchTiming timing) {
-    return stream::RUNTIME->spawn(watch(std::move(device), std::move(channels), std::move(sender), timing))
+tarvo::async::AbortHandle spawn(dahua::Device device, Channels channels, Sender<Event> sender, WatchTiming timing,
+                                dahua::BodyBudget budget) {
+    return stream::RUNTIME
+        ->spawn(watch(std::move(device), std::move(channels), std::move(sender), timing, std::move(budget)))
         .abort_handle();
 }
 

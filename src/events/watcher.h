@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "dahua/body_budget.h"
 #include "dahua/device.h"
 #include "dahua/requests.h"
 #include "events/event.h"
@@ -33,13 +34,17 @@ struct WatchTiming {
 };
 
 // Snapshot requests one watcher keeps in flight at most. An event accepted
-// while that many are in flight is logged and sent at once, without a
-// snapshot (thumb false).
+// while that many are in flight, or while `budget` (shared by every
+// watcher and the thumbnails: dahua::picture_budget()) has no room, is
+// logged and sent at once, without a snapshot (thumb false). So is an
+// event whose snapshot, once its length is known, does not fit in the
+// budget: snapshots never wait for room.
 inline constexpr int kMaxSnapshots = 4;
 
 // Starts the device's watcher on stream::RUNTIME and returns its abort
-// handle. Per-event tasks already started outlive an abort.
+// handle. Per-event tasks already started outlive an abort; each gives its
+// bytes back to the budget as it ends.
 tarvo::async::AbortHandle spawn(dahua::Device device, Channels channels, tarvo::async::Sender<Event> sender,
-                                WatchTiming timing = {});
+                                WatchTiming timing = {}, dahua::BodyBudget budget = dahua::picture_budget());
 
 }  // namespace events

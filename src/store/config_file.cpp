@@ -1,9 +1,8 @@
 // The configuration file: reading at start, writing through a temporary file.
-#include <cerrno>
-#include <cstdio>
 
 #include "platform/log.h"
 #include "store/data_dir.h"
+#include "store/keep_copy.h"
 #include "store/read_file.h"
 #include "store/records_json.h"
 #include "store/store.h"
@@ -19,8 +18,10 @@ bool regular_file(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-// Where the file read at load goes at the first save: one that could not be
-// used, and one whose reading cut something (it holds what was cut).
+// Where the file read at load is kept at the first save (or, when that name
+// is taken, the first free one of "<name>.1", "<name>.2", ...): one that
+// could not be used, and one whose reading cut something (it holds what was
+// cut).
 constexpr const char* kBadCopy = "config.json.bad";
 constexpr const char* kCutCopy = "config.json.original";
 
@@ -78,8 +79,9 @@ Store Store::load_file(std::shared_ptr<tarvo::keychain::Keychain> keychain) {
     if (s.keep_aside_) {
         // Said at once: a user who finds no cameras, or fewer tiles, learns
         // why before any save.
+        const fs::path copy = data_dir() / s.keep_aside_->copy;
         tarvo::log::store().warn("{} {}: será guardado como {} no próximo salvamento", path.string(),
-                                 s.keep_aside_->why, (data_dir() / s.keep_aside_->copy).string());
+                                 s.keep_aside_->why, free_name(copy).value_or(copy).string());
     }
     s.keychain_ = std::move(keychain);
     s.vault_state_ = VaultState::pending;
@@ -90,20 +92,33 @@ void Store::save() {
     fs::path dir = data_dir();
     fs::path path = dir / "config.json";
     std::string text = json::store_text(*this);
-    if (keep_aside_) {
-        fs::path copy = dir / keep_aside_->copy;
-        if (std::rename(path.c_str(), copy.c_str()) != 0) {
-            if (errno != ENOENT) {
-                tarvo::log::store().error("falha ao salvar {}", path.string());
-                return;
-            }
-        } else {
-            tarvo::log::store().warn("{} {}: guardado como {}", path.string(), keep_aside_->why, copy.string());
-        }
-        keep_aside_.reset();
+    // Reading would keep such a file aside and start empty: the file on the
+    // disk, and any copy still to be made of it, stay as they are.
+    if (text.size() > kMaxConfigBytes) {
+        tarvo::log::store().error("falha ao salvar {}: {} bytes, acima do limite de {} MiB", path.string(),
+                                  text.size(), kMaxConfigBytes >> 20);
+        return;
     }
+    // The file read at load is kept under a second name once the new one is
+    // whole beside it, and before the new one replaces it: should either
+    // fail, config.json stays as it was and the copy is tried again at the
+    // next save.
+    std::optional<std::string> not_kept;
+    auto keep_read_file = [&]() -> bool {
+        if (!keep_aside_) return true;
+        auto kept = keep_copy(path, dir / keep_aside_->copy);
+        if (!kept) {
+            not_kept = kept.error().text();
+            return false;
+        }
+        if (*kept) tarvo::log::store().warn("{} {}: guardado como {}", path.string(), keep_aside_->why, (*kept)->string());
+        keep_aside_.reset();
+        return true;
+    };
     // Through config.json.tmp, which a failure does not leave behind.
-    if (!write_replacing(path, text, Sync::yes)) tarvo::log::store().error("falha ao salvar {}", path.string());
+    if (write_replacing(path, text, Sync::yes, keep_read_file)) return;
+    if (not_kept) tarvo::log::store().error("falha ao salvar {}: cópia não guardada: {}", path.string(), *not_kept);
+    else tarvo::log::store().error("falha ao salvar {}", path.string());
 }
 
 }  // namespace store

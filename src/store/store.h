@@ -24,8 +24,8 @@ inline constexpr std::string_view kVaultService = "app.tarvo";
 inline constexpr std::string_view kVaultAccount = "cameras";
 inline constexpr std::string_view kOlderService = "app.tarvo.camera";
 
-// "config.json" larger than this is not read: no configuration comes near,
-// and reading one costs memory in proportion.
+// "config.json" larger than this is not read (reading one costs memory in
+// proportion), nor written: a save whose text would be larger is refused.
 inline constexpr std::size_t kMaxConfigBytes = 64u << 20;
 
 struct Store {
@@ -57,11 +57,16 @@ struct Store {
     // item once when there were any. Does nothing once settled.
     void take_vault(VaultRead read);
 
-    // Writes "config.json" through "config.json.tmp"; failures are logged.
-    // The first save of a run that started from a file it could not read
-    // first keeps that file aside as "config.json.bad", and of a run whose
-    // reading cut the file (tiles past kMaxTiles, texts past kMaxTextChars)
-    // as "config.json.original", with a warning naming both.
+    // Writes "config.json" through "config.json.tmp"; failures are logged,
+    // and so is a text over kMaxConfigBytes, which is not written. The first
+    // save of a run that started from a file it could not read keeps that
+    // file's content as "config.json.bad", and of a run whose reading cut
+    // the file (tiles past kMaxTiles, texts past kMaxTextChars) as
+    // "config.json.original", with a warning naming both; an existing file
+    // of that name stays, the copy taking the first free one of
+    // "<name>.1", "<name>.2", ... (see store/keep_copy.h). The copy is made
+    // once the new file is whole, before it replaces the old one; a save
+    // that fails leaves "config.json" as it was and the copy to the next.
     void save();
 
     // Moves `id` to the front of recents, keeping at most 8 entries.
@@ -146,9 +151,9 @@ private:
     bool vault_unwritten_ = false;
     // The last write taken, until its end is reported.
     std::shared_ptr<ItemWrite> write_running_;
-    // The file read at load, to be kept aside at the first save under the
-    // name `copy` in the data folder, and why: it could not be used, or
-    // reading cut it.
+    // The file read at load, to be kept at the first save that succeeds
+    // under the name `copy` in the data folder (or the first free one after
+    // it), and why: it could not be used, or reading cut it.
     struct KeptAside {
         std::string copy;
         std::string why;

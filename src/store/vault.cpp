@@ -1,5 +1,7 @@
 // The password vault: one keychain item holding a JSON object of camera id to
 // password, and the move of the older per-camera items into it.
+#include <unordered_set>
+
 #include <boost/json/value.hpp>
 
 #include "platform/json/parse.h"
@@ -74,8 +76,15 @@ VaultRead read_vault(kc::Keychain& keychain, const std::vector<std::string>& cam
     }
 
     if (camera_ids.empty()) return out;
+    // Only the cameras that have an older item are read, where the keychain
+    // can list them: a read each for thousands of cameras would outlast the
+    // deadline of the whole vault read.
+    const std::optional<std::vector<std::string>> listed = keychain.accounts(kOlderService);
+    std::unordered_set<std::string> with_item;
+    if (listed) with_item.insert(listed->begin(), listed->end());
     std::vector<std::string> moved;
     for (const std::string& id : camera_ids) {
+        if (listed && !with_item.contains(id)) continue;
         kc::ReadResult older = keychain.read(kOlderService, id);
         if (!older.status.ok()) continue;
         if (!tarvo::json::is_valid_utf8(older.data)) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 namespace store {
-namespace {
 
 bool write_all(int fd, std::string_view bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
@@ -21,9 +20,8 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-}  // namespace
-
-bool write_replacing(const std::filesystem::path& path, std::string_view bytes, Sync sync) {
+bool write_replacing(const std::filesystem::path& path, std::string_view bytes, Sync sync,
+                     const std::function<bool()>& before_rename) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -32,6 +30,7 @@ bool write_replacing(const std::filesystem::path& path, std::string_view bytes, 
     // whose content is not on the disk yet.
     bool ok = write_all(fd, bytes) && (sync == Sync::no || ::fsync(fd) == 0);
     if (::close(fd) != 0) ok = false;
+    if (ok && before_rename) ok = before_rename();
     if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
     ::unlink(tmp.c_str());
     return false;

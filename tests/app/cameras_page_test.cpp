@@ -4,13 +4,17 @@
 // which these tests do not look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include <QGuiApplication>
 #include <QTest>
 
 #include "app_fixture.h"
+#include "peers/hostile_rtsp_server.h"
 #include "ui_support.h"
 #include "video/video_view.h"
 
@@ -32,17 +36,104 @@ store::Store two_cameras() {
 
 class CamerasPage : public RootWindow {
 protected:
+    // The cameras page, once the list has made the cards in sight, each
+    // with its picture asked for.
     void open_cameras(store::Store s) {
         ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(std::move(s))));
         tarvo->go(Page::cameras());
         ASSERT_TRUE(wait_for([&] { return shown("page-cameras"); }));
+        ASSERT_TRUE(wait_for([&] { return sight_made(); }));
+    }
+    // Every card in the list's sight is made and has its view.
+    bool sight_made() {
+        QQuickItem* list = item("cams");
+        if (!list || !list->isVisible()) return true;
+        const int first = list->property("firstShown").toInt(), last = list->property("lastShown").toInt();
+        for (int i = first; i <= last; ++i) {
+            const std::string& id = tarvo->store.cameras.at(static_cast<std::size_t>(i)).id;
+            if (!shown(QString::fromStdString("card-" + id)) || !tarvo->kept_video("cam:" + id + ":sub")) return false;
+        }
+        return true;
     }
     std::string config_text() const {
         std::ifstream f(fs::path(home.data_dir()) / "config.json");
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
     QString text_of(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+
+    QQuickItem* list() { return item("cams"); }
+    // The ids of the cameras whose cards exist, in store order.
+    std::vector<std::string> made() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::set<std::string> ids;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+            const QString name = it->objectName();
+            if (name.startsWith("card-") && name.indexOf('-', 5) < 0 && it->isVisible())
+                ids.insert(name.mid(5).toStdString());
+            for (QQuickItem* c : it->childItems()) walk(c);
+        };
+        walk(list());
+        std::vector<std::string> out;
+        for (const store::Camera& c : tarvo->store.cameras)
+            if (ids.contains(c.id)) out.push_back(c.id);
+        return out;
+    }
+    // The made cards that are in the list's sight, whole or in part.
+    std::vector<std::string> in_sight() {
+        std::vector<std::string> out;
+        for (const std::string& id : made()) {
+            QQuickItem* it = item(QString::fromStdString("card-" + id));
+            const QRectF r = it->mapRectToItem(list(), QRectF(0, 0, it->width(), it->height()));
+            if (r.bottom() > 0 && r.top() < list()->height()) out.push_back(id);
+        }
+        return out;
+    }
+    // The keys of the views the cards in sight show, sorted.
+    std::vector<std::string> sight_keys() {
+        std::vector<std::string> keys;
+        for (const std::string& id : in_sight()) keys.push_back("cam:" + id + ":sub");
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+    // The item lies wholly within the list's sight.
+    bool wholly_in_sight(const QString& name) {
+        QQuickItem* it = item(name);
+        if (!it) return false;
+        const QRectF r = it->mapRectToItem(list(), QRectF(0, 0, it->width(), it->height()));
+        return r.top() >= 0 && r.bottom() <= list()->height();
+    }
+    // Drags the list up with the mouse, in its left margin beside the
+    // cards, until it rests at its end.
+    bool scroll_to_end() {
+        const QPointF top = list()->mapToScene(QPointF(8, 20));
+        const qreal height = list()->height() - 40;
+        for (int n = 0; n < 60; ++n) {
+            if (!wait_for([&] { return !list()->property("moving").toBool(); })) return false;
+            if (list()->property("atYEnd").toBool()) return true;
+            QPoint at = (top + QPointF(0, height)).toPoint();
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+            for (int step = 1; step <= 8; ++step) {
+                at = (top + QPointF(0, height * (8 - step) / 8)).toPoint();
+                QTest::mouseMove(window, at);
+            }
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        return false;
+    }
 };
+
+// Cameras c1..cN, channels 1..N of the device at 127.0.0.1 whose RTSP
+// port is `port`.
+store::Store numbered_cameras(int n, std::uint16_t port = 554) {
+    store::Store s;
+    for (int i = 1; i <= n; ++i) {
+        store::Camera c = camera("c" + std::to_string(i), "Câmera " + std::to_string(i), "127.0.0.1",
+                                 static_cast<std::uint32_t>(i));
+        c.rtsp_port = port;
+        s.cameras.push_back(c);
+    }
+    return s;
+}
 
 TEST_F(CamerasPage, OneLiveCardPerCameraInStoreOrder) {
     ASSERT_NO_FATAL_FAILURE(open_cameras(two_cameras()));
@@ -59,6 +150,146 @@ TEST_F(CamerasPage, OneLiveCardPerCameraInStoreOrder) {
     // Each card plays its camera's sub stream.
     EXPECT_EQ(tarvo->video_keys(), (std::vector<std::string>{"cam:c1:sub", "cam:c2:sub"}));
     EXPECT_EQ(tarvo->kept_video("cam:c1:sub")->quality(), store::Quality::Sub);
+}
+
+// Only the cards in sight are made, each asking for its camera's stream;
+// scrolling makes the next ones and lets the old ones' views (and so their
+// streams) go. The cards keep the layout of rows that wrap.
+TEST_F(CamerasPage, OnlyTheCardsInSightAreMadeAndPlay) {
+    using tarvo::testing::HostileRtspServer;
+    HostileRtspServer::Script script;
+    script.describe = HostileRtspServer::Answer::never;  // each stream stays connecting
+    auto server = HostileRtspServer::start(script);
+    ASSERT_TRUE(server) << server.error().text();
+    ASSERT_NO_FATAL_FAILURE(open_cameras(numbered_cameras(60, (*server)->port())));
+    // The cameras whose streams were asked for, by their channel.
+    const auto described = [&] {
+        std::set<std::string> ids;
+        for (const HostileRtspServer::Request& r : (*server)->requests()) {
+            const auto at = r.uri.find("channel=");
+            if (r.method == "DESCRIBE" && at != std::string::npos)
+                ids.insert("c" + r.uri.substr(at + 8, r.uri.find('&', at) - at - 8));
+        }
+        return ids;
+    };
+    const auto sight_set = [&] {
+        const std::vector<std::string> m = in_sight();
+        return std::set<std::string>(m.begin(), m.end());
+    };
+    // Made: the cards in sight, and at most a row beyond it either way
+    // (which plays nothing until it comes into sight).
+    const auto check_made = [&] {
+        const std::vector<std::string> now = made();
+        EXPECT_GT(now.size(), 1u);
+        EXPECT_LT(now.size(), 30u);
+        const double row = list()->property("cellHeight").toReal();
+        for (const std::string& id : now) {
+            QQuickItem* it = item(QString::fromStdString("card-" + id));
+            const QRectF r = it->mapRectToItem(list(), QRectF(0, 0, it->width(), it->height()));
+            EXPECT_GT(r.bottom(), -row) << id;
+            EXPECT_LT(r.top(), list()->height() + row) << id;
+        }
+        EXPECT_TRUE(wait_for([&] { return tarvo->video_keys() == sight_keys(); }));
+        return now;
+    };
+
+    std::vector<std::string> now = check_made();
+    EXPECT_EQ(now.front(), "c1");
+    // Each card in sight asked for its stream, and no other.
+    EXPECT_TRUE(wait_for([&] { return described() == sight_set(); }));
+
+    // Rows 1.25 rem apart both ways, 1.5 rem from the list's left side.
+    const int columns = list()->property("columns").toInt();
+    ASSERT_GT(columns, 1);
+    const QRectF c1 = item("card-c1")->mapRectToItem(list(), QRectF(0, 0, 320, item("card-c1")->height()));
+    const QRectF c2 = item("card-c2")->mapRectToItem(list(), QRectF(0, 0, 320, 1));
+    const QString below = QString("card-c%1").arg(columns + 1);
+    ASSERT_TRUE(item(below));
+    EXPECT_EQ(c1.left(), 24);
+    EXPECT_EQ(c2.left() - c1.right(), 20);
+    EXPECT_EQ(item(below)->mapRectToItem(list(), QRectF(0, 0, 1, 1)).top() - c1.bottom(), 20);
+    EXPECT_EQ(columns, static_cast<int>((list()->width() - 48 + 20) / 340));
+
+    QPointer<video::VideoView> first = tarvo->kept_video("cam:c1:sub");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(scroll_to_end());
+    ASSERT_TRUE(wait_for([&] { return shown("card-c60") && !item("card-c1"); }));
+    now = check_made();
+    EXPECT_EQ(now.back(), "c60");
+    EXPECT_TRUE(wait_for([&] { return !first; })) << "the view of a card out of sight is let go";
+    EXPECT_TRUE(wait_for([&] { return described().contains("c60"); }));
+    // A card made by scrolling opens its camera.
+    click("thumb-c60");
+    EXPECT_EQ(tarvo->page, Page::camera("c60"));
+}
+
+// Tab reaches the first card after the header's buttons; arrows, Home,
+// End, Page Up and Page Down move among the cards, scrolling the one that
+// takes the focus into sight; a card's buttons show for the keyboard and
+// Tab reaches them; Return and Space open the camera.
+TEST_F(CamerasPage, TheKeyboardMovesAmongTheCardsAndOpensOne) {
+    ASSERT_NO_FATAL_FAILURE(open_cameras(numbered_cameras(60)));
+    // The pointer away from every card.
+    QTest::mouseMove(window, QPoint(5, window->height() - 5));
+    const int columns = list()->property("columns").toInt();
+    ASSERT_GT(columns, 1);
+    const auto card = [](int n) { return QString("card-c%1").arg(n); };
+    const auto on = [&](int n) { return wait_for([&] { return ringed(card(n)) && wholly_in_sight(card(n)); }); };
+
+    ASSERT_TRUE(tab_to("add-cam"));
+    ASSERT_TRUE(tab());
+    EXPECT_TRUE(on(1)) << focused().toStdString();
+
+    struct Move {
+        Qt::Key key;
+        int to;
+    };
+    const Move moves[] = {{Qt::Key_Right, 2}, {Qt::Key_Down, 2 + columns}, {Qt::Key_Left, 1 + columns},
+                          {Qt::Key_Up, 1}, {Qt::Key_Left, 1}, {Qt::Key_Up, 1}, {Qt::Key_End, 60},
+                          {Qt::Key_Right, 60}, {Qt::Key_Home, 1}};
+    for (const Move& m : moves) {
+        press(m.key);
+        EXPECT_TRUE(on(m.to)) << m.key << " to " << m.to << ": " << focused().toStdString();
+    }
+    EXPECT_EQ(list()->property("contentY").toReal(), list()->property("originY").toReal());
+
+    // A page of rows down and up again, the list scrolled with it.
+    const int page_rows = static_cast<int>(list()->height() / list()->property("cellHeight").toReal());
+    ASSERT_GE(page_rows, 1);
+    press(Qt::Key_PageDown);
+    EXPECT_TRUE(on(1 + page_rows * columns)) << focused().toStdString();
+    EXPECT_GT(list()->property("contentY").toReal(), 0);
+    press(Qt::Key_PageUp);
+    EXPECT_TRUE(on(1)) << focused().toStdString();
+
+    // The card's buttons, hidden under no pointer, show with the focus;
+    // Tab goes through them and Shift+Tab back to the card.
+    EXPECT_TRUE(shown("edit-c1") && shown("del-c1"));
+    EXPECT_FALSE(shown("edit-c2"));
+    ASSERT_TRUE(tab());
+    EXPECT_TRUE(ringed("edit-c1")) << focused().toStdString();
+    ASSERT_TRUE(tab());
+    EXPECT_TRUE(ringed("del-c1")) << focused().toStdString();
+    EXPECT_TRUE(shown("edit-c1"));
+    ASSERT_TRUE(tab(false));
+    ASSERT_TRUE(tab(false));
+    EXPECT_TRUE(on(1)) << focused().toStdString();
+
+    // The focused card scrolled out of sight is gone; the keys go on from
+    // it and bring the next card into sight.
+    ASSERT_TRUE(scroll_to_end());
+    ASSERT_TRUE(wait_for([&] { return !item(card(1)); }));
+    press(Qt::Key_Down);
+    EXPECT_TRUE(on(1 + columns)) << focused().toStdString();
+
+    press(Qt::Key_Return);
+    EXPECT_EQ(tarvo->page, Page::camera("c" + std::to_string(1 + columns)));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(tarvo->page, Page::cameras());
+    ASSERT_TRUE(wait_for([&] { return sight_made(); }));
+    ASSERT_TRUE(tab_to(card(1)));
+    press(Qt::Key_Space);
+    EXPECT_EQ(tarvo->page, Page::camera("c1"));
 }
 
 TEST_F(CamerasPage, CardButtonsShowOnlyWhileThePointerIsOverTheCard) {

@@ -299,6 +299,32 @@ TEST_F(RootEvents, ABurstReachesTheListAsOneChange) {
     EXPECT_EQ(tarvo->events.back().id, "e550");
 }
 
+// Rows the events page holds at the tail of a full list stay: the events
+// that would push them out wait, a redraw brings them no more than the
+// receiver does, and they come in once the page holds fewer rows.
+TEST_F(RootEvents, RowsTheEventsPageHoldsAreNotPushedOutOfAFullList) {
+    for (int i = 0; i < 300; ++i) events::append(event("old" + std::to_string(i), "c1"));
+    open(store::Store{});
+    tarvo->go(Page::events());
+    app::EventList* m = tarvo->event_list_model();
+    ASSERT_EQ(m->rowCount(), 300);
+    m->hold()->set_rows(300);  // the view shows the last row
+
+    send(0, 2);
+    ASSERT_TRUE(has_newest("e1", 302));
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return m->waiting(); }));
+    tarvo->go(Page::events());  // a redraw
+    EXPECT_EQ(role(m, 0, "eventId"), "old299");
+    EXPECT_EQ(role(m, 299, "eventId"), "old0");
+
+    m->hold()->set_rows(298);
+    ASSERT_TRUE(tarvo_test::wait_for([&] { return role(m, 0, "eventId") == "e1"; }));
+    EXPECT_EQ(role(m, 1, "eventId"), "e0");
+    EXPECT_EQ(role(m, 299, "eventId"), "old2");
+    EXPECT_EQ(m->rowCount(), 300);
+    EXPECT_FALSE(m->waiting());
+}
+
 // A camera of the device peer, whose HTTP port it is.
 store::Camera device_camera(const DeviceSim& sim, std::string id, std::string user, std::uint32_t channel) {
     store::Camera c = tarvo_test::camera(std::move(id), "Câmera " + std::to_string(channel), "127.0.0.1", channel);

@@ -7,11 +7,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
 #include <QImage>
 #include <QQmlProperty>
+#include <QTest>
 
 #include "app/event_time.h"
 #include "app/miniature_view.h"
@@ -22,6 +24,7 @@
 
 using namespace tarvo_test;
 using namespace std::chrono_literals;
+using app::EventList;
 using app::Page;
 using tarvo::testing::DeviceSim;
 
@@ -229,5 +232,263 @@ TEST_F(EventsWindow, DashboardMiniaturesShowTheDevicesPictures) {
     EXPECT_GT(colours[0].red(), 200) << colours[0].name().toStdString();
     EXPECT_GT(colours[1].blue(), 200) << colours[1].name().toStdString();
 }
+
+
+// The list of the events page as events keep coming, each of its own
+// camera ("cam-" and the event's id), with the pointer resting or away.
+class EventFeed : public EventsWindow {
+protected:
+    // The page over `logged` events from the log, e0 the oldest.
+    void open_page(int logged, bool sidebar_hidden = false) {
+        for (int i = 0; i < logged; ++i) events::append(event("e" + std::to_string(i)));
+        store::Store s;
+        s.sidebar_hidden = sidebar_hidden;
+        ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(std::move(s))));
+        tarvo->go(Page::events());
+        // The list makes its rows as it lays them out: the first before the second.
+        ASSERT_TRUE(wait_shown("ev-e" + QString::number(logged - 1)));
+        ASSERT_TRUE(wait_shown("ev-e" + QString::number(logged - 2)));
+        ASSERT_TRUE(wait_for_layout(window));
+        list = item("events");
+        ASSERT_TRUE(list);
+    }
+    static events::Event event(const std::string& id) {
+        return {id, 1700000000u, "cam-" + id, "VideoMotion", false};
+    }
+    // Sends the event as a watcher does and waits until the root view has it
+    // and the window has drawn a frame after the list took it (or refused it).
+    bool feed(const std::string& id) {
+        if (!tarvo->event_sender().send(event(id))) return false;
+        EventList* list_model = tarvo->event_list_model();
+        const bool taken = wait_for([&] {
+            return !tarvo->events.empty() && tarvo->events.front().id == id &&
+                   ((list_model->count() > 0 && list_model->rows().front().id == id) || list_model->waiting());
+        });
+        return taken && wait_for_layout(window);
+    }
+    bool feed_many(const std::string& prefix, int n) {
+        for (int i = 0; i < n; ++i)
+            if (!feed(prefix + std::to_string(i))) return false;
+        return true;
+    }
+    // The rows wholly or partly in the list's view, by name, with their
+    // place in the window.
+    std::map<QString, qreal> rows_in_view() {
+        std::map<QString, qreal> out;
+        const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* row : content->childItems()) {
+            if (!row->objectName().startsWith("ev-") || !row->isVisible()) continue;
+            const QRectF r = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+            if (r.intersects(view)) out[row->objectName()] = r.y();
+        }
+        return out;
+    }
+    // The row shown for an event (a row kept for reuse may still bear the
+    // name of the event it showed last).
+    QQuickItem* row(const QString& name) {
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* r : content->childItems())
+            if (r->objectName() == name && r->isVisible()) return r;
+        return nullptr;
+    }
+    // The keyboard's focus is on that row, which shows its ring.
+    bool ring_on(const QString& name) {
+        QQuickItem* f = window->activeFocusItem();
+        return f && f->objectName() == name && f->isVisible() && QQmlProperty::read(f, "visualFocus").toBool();
+    }
+    // The name of the row under the window point `p`.
+    QString row_at(QPointF p) {
+        for (const auto& [name, y] : rows_in_view()) {
+            QQuickItem* r = row(name);
+            if (r && r->mapRectToScene(QRectF(0, 0, r->width(), r->height())).contains(p)) return name;
+        }
+        return {};
+    }
+    void rest_pointer(QPointF p) {
+        QTest::mouseMove(window, p.toPoint());
+        ASSERT_TRUE(wait_for_layout(window));
+    }
+    // A point of the sidebar, away from the list.
+    QPointF away() { return centre(item("nav-cam")); }
+    void scroll_to(qreal content_y) {
+        list->setProperty("contentY", list->property("originY").toReal() + content_y);
+        ASSERT_TRUE(wait_for_layout(window));
+    }
+    bool at_top() { return list->property("atYBeginning").toBool(); }
+    // The camera opened by a click at `p`.
+    std::string click_at(QPointF p) {
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, p.toPoint());
+        return wait_for([&] { return tarvo->page.kind == Page::Kind::Camera; }) ? tarvo->page.id : "<none>";
+    }
+
+    QQuickItem* list = nullptr;
+};
+
+TEST_F(EventFeed, APointerRestingOnARowKeepsItThereAndTheClickOpensIt) {
+    ASSERT_NO_FATAL_FAILURE(open_page(20));
+    // At the top, on the second row.
+    ASSERT_TRUE(at_top());
+    const QPointF p = centre(row("ev-e18"));
+    ASSERT_NO_FATAL_FAILURE(rest_pointer(p));
+    const std::map<QString, qreal> before = rows_in_view();
+    ASSERT_TRUE(before.contains("ev-e18"));
+
+    ASSERT_TRUE(feed_many("n", 5));
+    EXPECT_EQ(rows_in_view(), before);
+    EXPECT_EQ(row_at(p), "ev-e18");
+    // The new rows came in above, out of view.
+    EXPECT_EQ(tarvo->event_list_model()->rows().front().id, "n4");
+    EXPECT_FALSE(at_top());
+    EXPECT_EQ(click_at(p), "cam-e18");
+}
+
+// Scrolled away from the top, with the pointer on a row or away, the rows in
+// view stay where they are as events come; at the tail of a full list the
+// oldest rows do not leave from under the view: those events wait and come
+// in once the view is elsewhere.
+TEST_F(EventFeed, ScrolledAwayFromTheTopTheRowsInViewStayPut) {
+    struct Case {
+        const char* name;
+        int logged;
+        bool to_end;       // else 40 px down, the first row partly in view
+        bool pointer_on;   // on the last row wholly in view, else on the sidebar
+    };
+    const Case cases[] = {
+        {"a little down, pointer away", 20, false, false},
+        {"a little down, pointer on a row", 20, false, true},
+        {"the end of a full list, pointer away", 300, true, false},
+        {"the end of a full list, pointer on a row", 300, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(home.data() / "events.jsonl");
+        ASSERT_NO_FATAL_FAILURE(open_page(c.logged));
+        if (c.to_end) {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            ASSERT_TRUE(wait_shown("ev-e0"));
+            ASSERT_TRUE(wait_for_layout(window));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(scroll_to(40));
+        }
+        std::map<QString, qreal> before = rows_in_view();
+        ASSERT_GE(before.size(), 3u);
+        // The second-to-last row in view is wholly in view.
+        const QString target = std::prev(before.end(), 2)->first;
+        const QPointF p = c.pointer_on ? centre(row(target)) : away();
+        ASSERT_NO_FATAL_FAILURE(rest_pointer(p));
+        before = rows_in_view();
+
+        ASSERT_TRUE(feed_many("n", 4));
+        EXPECT_EQ(rows_in_view(), before);
+        if (c.to_end) {
+            // Until the view leaves the tail, nothing new comes in.
+            EXPECT_EQ(tarvo->event_list_model()->rows().back().id, "e0");
+            QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+            ASSERT_TRUE(wait_for([&] { return tarvo->event_list_model()->rows().front().id == "n3"; }));
+            EXPECT_EQ(tarvo->event_list_model()->count(), 300);
+        } else {
+            EXPECT_EQ(tarvo->event_list_model()->rows().front().id, "n3");
+            EXPECT_EQ(click_at(centre(row(target))), "cam-" + target.mid(3).toStdString());
+        }
+        ASSERT_NO_FATAL_FAILURE(TearDown());
+    }
+}
+
+TEST_F(EventFeed, AtTheTopWithThePointerAwayTheNewestShowsFirst) {
+    ASSERT_NO_FATAL_FAILURE(open_page(20));
+    // Held while the pointer rests on the list...
+    ASSERT_NO_FATAL_FAILURE(rest_pointer(centre(row("ev-e18"))));
+    ASSERT_TRUE(feed("n0"));
+    ASSERT_TRUE(wait_for([&] { return !at_top(); }));
+    // ...and no longer once it has gone and the list is back at its top.
+    ASSERT_NO_FATAL_FAILURE(rest_pointer(away()));
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    ASSERT_TRUE(wait_for_layout(window));
+    const qreal top = list->mapToScene(QPointF(0, 0)).y();
+    for (const std::string id : {"n1", "n2", "n3"}) {
+        ASSERT_TRUE(feed(id));
+        const QString name = QString::fromStdString("ev-" + id);
+        ASSERT_TRUE(wait_shown(name));
+        EXPECT_EQ(row(name)->mapToScene(QPointF(0, 0)).y(), top) << id;
+        EXPECT_TRUE(at_top());
+    }
+}
+
+
+
+// X keysyms of the keys the list answers.
+constexpr unsigned kUp = 0xff52, kDown = 0xff54, kHome = 0xff50, kEnd = 0xff57, kPageUp = 0xff55,
+                   kPageDown = 0xff56, kReturn = 0xff0d, kSpace = 0x20;
+
+TEST_F(EventFeed, TheKeyboardMovesOverTheListAndOpensTheFocusedEvent) {
+    ASSERT_NO_FATAL_FAILURE(open_page(40, /*sidebar_hidden=*/true));
+    ASSERT_NO_FATAL_FAILURE(rest_pointer(centre(item("sidebar-show"))));
+    auto key = [&](unsigned keysym, const QString& focus) {
+        x_key(window, keysym);
+        return wait_for([&] { return ring_on(focus); });
+    };
+
+    // One stop after the header's button, on the first row; out again both ways.
+    ASSERT_TRUE(tab_to("sidebar-show"));
+    ASSERT_TRUE(tab());
+    EXPECT_TRUE(ring_on("ev-e39")) << focused().toStdString();
+    ASSERT_TRUE(tab());
+    EXPECT_FALSE(focused().startsWith("ev-")) << focused().toStdString();
+    ASSERT_TRUE(tab(false));
+    EXPECT_TRUE(ring_on("ev-e39")) << focused().toStdString();
+    ASSERT_TRUE(tab(false));
+    EXPECT_EQ(focused(), "sidebar-show");
+    ASSERT_TRUE(tab());
+    EXPECT_TRUE(ring_on("ev-e39")) << focused().toStdString();
+
+    // Arrows, End and Home, each row brought into view.
+    EXPECT_TRUE(key(kDown, "ev-e38"));
+    EXPECT_TRUE(key(kDown, "ev-e37"));
+    EXPECT_TRUE(key(kUp, "ev-e38"));
+    EXPECT_TRUE(key(kEnd, "ev-e0"));
+    EXPECT_TRUE(rows_in_view().contains("ev-e0"));
+    EXPECT_FALSE(rows_in_view().contains("ev-e39"));
+    EXPECT_TRUE(key(kUp, "ev-e1"));
+    EXPECT_TRUE(key(kHome, "ev-e39"));
+    EXPECT_TRUE(at_top());
+    EXPECT_TRUE(key(kDown, "ev-e38"));
+
+    // Page Down and Page Up scroll, the focus staying where it is; an arrow
+    // brings the focused row's neighbour back into view.
+    const qreal y0 = list->property("contentY").toReal();
+    x_key(window, kPageDown);
+    ASSERT_TRUE(wait_for([&] { return list->property("contentY").toReal() >= y0 + list->height() - 1; }));
+    EXPECT_FALSE(rows_in_view().contains("ev-e38"));
+    x_key(window, kPageUp);
+    ASSERT_TRUE(wait_for([&] { return at_top(); }));
+    x_key(window, kPageDown);
+    ASSERT_TRUE(wait_for([&] { return !rows_in_view().contains("ev-e38"); }));
+    EXPECT_TRUE(key(kDown, "ev-e37"));
+    EXPECT_TRUE(rows_in_view().contains("ev-e37"));
+    EXPECT_TRUE(key(kUp, "ev-e38"));
+
+    // Events arriving leave the focus on its event.
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(feed("n" + std::to_string(i)));
+        EXPECT_TRUE(ring_on("ev-e38")) << focused().toStdString();
+    }
+    EXPECT_TRUE(key(kDown, "ev-e37"));
+
+    x_key(window, kReturn);
+    ASSERT_TRUE(wait_for([&] { return tarvo->page == Page::camera("cam-e37"); }));
+
+    // Space opens the focused event too.
+    tarvo->go(Page::events());
+    ASSERT_TRUE(wait_shown("ev-e37"));
+    list = item("events");
+    ASSERT_TRUE(tab_to("sidebar-show"));
+    ASSERT_TRUE(tab());
+    EXPECT_TRUE(key(kDown, "ev-n1"));
+    x_key(window, kSpace);
+    ASSERT_TRUE(wait_for([&] { return tarvo->page == Page::camera("cam-n1"); }));
+}
+
 
 }  // namespace

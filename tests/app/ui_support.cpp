@@ -1,5 +1,7 @@
 #include "ui_support.h"
 
+#include <memory>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -183,12 +185,14 @@ bool wait_for_without_timers(const std::function<bool()>& cond, int ms) {
 bool wait_for_layout(QQuickWindow* window, int ms) {
     // A frame already being drawn may have started before the call: wait
     // for the end of the next one.
-    int frames = 0;
-    auto counting = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; });
+    // The render thread's signal comes as a queued call, which may still be
+    // delivered after the wait: the count outlives it.
+    auto frames = std::make_shared<int>(0);
+    auto counting = QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
     window->update();
     const bool drawn = wait_for([&] {
-        if (frames == 1) window->update();
-        return frames >= 2;
+        if (*frames == 1) window->update();
+        return *frames >= 2;
     }, ms);
     QObject::disconnect(counting);
     return drawn;

@@ -31,11 +31,19 @@ std::unique_ptr<DeviceSim> start_sim(tarvo::testing::DeviceSimOptions o) {
 
 Device device_of(const DeviceSim& sim) { return {"127.0.0.1", "admin", sim.options().password, sim.port()}; }
 
+// A snapshot's bytes, or its error.
+tarvo::Result<std::vector<std::uint8_t>> snapshot(const Device& d, std::uint32_t channel,
+                                                  std::chrono::steady_clock::duration timeout = dahua::kSnapshotTimeout) {
+    auto r = run(dahua::snapshot(d, channel, dahua::BodyBudget(dahua::kPictureBudget), dahua::NoRoom::fail, timeout));
+    if (!r) return r.error();
+    return std::move(r->bytes);
+}
+
 TEST(DahuaSnapshot, GivesEachChannelsPictureAndAnyBodyAsIs) {
     auto sim = start_sim({.auth = "digest", .password = "s3cret"});
     ASSERT_TRUE(sim);
-    auto one = run(dahua::snapshot(device_of(*sim), 1));
-    auto two = run(dahua::snapshot(device_of(*sim), 2));
+    auto one = snapshot(device_of(*sim), 1);
+    auto two = snapshot(device_of(*sim), 2);
     ASSERT_TRUE(one && two);
     EXPECT_TRUE(dahua::looks_like_jpeg(*one));
     EXPECT_GT(one->size(), 100u);
@@ -44,7 +52,7 @@ TEST(DahuaSnapshot, GivesEachChannelsPictureAndAnyBodyAsIs) {
 
     // The request does not judge the content; its callers do.
     sim->snapshot_mode("html");
-    auto page = run(dahua::snapshot(device_of(*sim), 1));
+    auto page = snapshot(device_of(*sim), 1);
     ASSERT_TRUE(page);
     EXPECT_FALSE(dahua::looks_like_jpeg(*page));
     EXPECT_TRUE(std::string(page->begin(), page->end()).starts_with("<html>"));
@@ -57,7 +65,7 @@ TEST(DahuaSnapshot, ABodyOver16MiBIsAnError) {
         sim->snapshot_mode(mode);
         // The chunked body is read up to the cap, 16 MiB from a Python peer:
         // a time limit far past the usual 8 s, so that only the cap can end it.
-        auto r = run(dahua::snapshot(device_of(*sim), 1, std::chrono::minutes(2)));
+        auto r = snapshot(device_of(*sim), 1, std::chrono::minutes(2));
         ASSERT_FALSE(r) << mode;
         EXPECT_EQ(r.error().text(), "resposta HTTP: corpo maior que 16777216 bytes") << mode;
     }
@@ -91,7 +99,7 @@ TEST(DahuaApache, TheDigestAnswerPassesARealServer) {
     auto got = run(dahua::channel_titles(right));
     ASSERT_TRUE(got) << got.error().text();
     EXPECT_EQ(*got, (std::vector<ChannelTitle>{{1, "Portão"}}));
-    auto picture = run(dahua::snapshot(right, 1));
+    auto picture = snapshot(right, 1);
     ASSERT_TRUE(picture) << picture.error().text();
     EXPECT_EQ(std::string(picture->begin(), picture->end()), jpeg);
 

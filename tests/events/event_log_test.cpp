@@ -101,6 +101,10 @@ TEST(EventsJson, TextsAreCutAt256BytesOnACharacterBoundary) {
             Event want = written;
             (field == 0 ? want.id : field == 1 ? want.camera_id : want.code) = c.kept;
             EXPECT_EQ(*back, want) << "field " << field << ", " << c.text.size() << " bytes";
+            // A cut text holds no more memory than it keeps: the log's
+            // newest events stay in memory for the whole run.
+            const std::string& kept = field == 0 ? back->id : field == 1 ? back->camera_id : back->code;
+            EXPECT_LT(kept.capacity(), 2 * events::kMaxEventText) << "field " << field << ", " << c.text.size() << " bytes";
         }
     }
 }
@@ -165,8 +169,8 @@ TEST_F(EventsLog, ReadingFromTheEndGivesWhatTheWholeTextGives) {
         case 3: text += l.substr(0, l.size() / 2) + "\n"; continue;  // cut short
         case 5: text += "\n"; continue;
         case 7: text += l + "\r\n"; break;
-        case 11:  // now and then a line of several blocks
-            text += std::string(i % 130 == 11 ? static_cast<std::size_t>(i % 7) * 25000 : 0, ' ') + l + "\n";
+        case 11:  // now and then a line across blocks
+            text += std::string(i % 130 == 11 ? static_cast<std::size_t>(i % 7) * 10000 : 0, ' ') + l + "\n";
             break;
         default: text += l + "\n";
         }
@@ -183,13 +187,28 @@ TEST_F(EventsLog, ReadingFromTheEndGivesWhatTheWholeTextGives) {
     }
 }
 
-TEST_F(EventsLog, OverlongLinesAreSkipped) {
-    const std::string fits(events::kMaxLineLength - 200, 'f');
-    const std::string over(events::kMaxLineLength + 1, 'o');
-    write_file(log(), line("a", 1) + "\n" + R"({"id":"b","ts":2,"camera_id":"c","code":")" + fits + "\"}\n" +
-                          R"({"id":"x","ts":3,"camera_id":"c","code":")" + over + "\"}\n" + line("c", 4) + "\n");
+// The program writes lines of about a kilobyte: a line over 64 KiB is
+// skipped like a damaged one, without its text being kept. Runs of such
+// lines, each up to several of the reader's blocks, at the end of the log,
+// between events and at its start, are passed over to the events around
+// them.
+TEST_F(EventsLog, LinesOver64KiBAreSkipped) {
+    constexpr std::size_t kBound = 64 * 1024;
+    auto event_line = [](const std::string& id, std::size_t length) {
+        std::string l = R"({"id":")" + id + R"(","ts":1,"camera_id":"c","code":")";
+        const std::size_t tail = 2;  // "}
+        l += std::string(length - l.size() - tail, 'k') + "\"}";
+        return l;
+    };
+    std::string text = event_line("huge-first", (3 << 20) + 5) + "\n" + line("a", 1) + "\n" +
+                       event_line("fits", kBound) + "\n" + event_line("over", kBound + 1) + "\n" + line("b", 2) + "\n";
+    for (std::size_t i = 0; i < 12; ++i)  // about 14 MiB, as an earlier version could write
+        text += event_line("huge" + std::to_string(i), (1 << 20) - 7 + i * 70001) + (i % 3 ? "\n" : "\r\n");
+    text += event_line("last", 2 << 20);  // and no line feed
+    write_file(log(), text);
     auto evs = events::load(10);
-    EXPECT_EQ(ids(evs), (std::vector<std::string>{"c", "b", "a"}));
+    ASSERT_EQ(ids(evs), (std::vector<std::string>{"b", "fits", "a"}));
+    EXPECT_EQ(evs[1].code, std::string(events::kMaxEventText, 'k'));
 }
 
 // Start-up reads only the end of a long log: the bytes read stay near what

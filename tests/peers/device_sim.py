@@ -29,8 +29,11 @@ Commands on standard input, one per line (hex arguments carry any bytes):
   SNAPSHOT <mode> [N]   jpeg, html (an error page under 200), big (one byte
                         over 16 MiB, with its length), big-chunked (the same
                         without a length), bytes=<hex> (these bytes as
-                        image/jpeg) or hang (no answer until the mode
-                        changes, then the answer of the new mode); with N,
+                        image/jpeg), hang (no answer until the mode
+                        changes, then the answer of the new mode), half
+                        (the picture's header with its length and half its
+                        bytes, the rest once the mode changes) or cut (the
+                        same header and half, then the connection closes); with N,
                         for channel N only, else for every channel without
                         a mode of its own
   CHALLENGES <hex>|-    the WWW-Authenticate values of every 401, one per line
@@ -384,6 +387,20 @@ def make_handler(device):
                 self.reply(200, "image/jpeg", bytes.fromhex(mode[len("bytes="):]))
             elif mode == "big":
                 self.reply(200, "image/jpeg", b"\xff\xd8" + b"\0" * (BIG - 2))
+            elif mode in ("half", "cut"):
+                body = device.jpeg(channel)
+                self.send_response(200)
+                self.send_header("Content-Type", "image/jpeg")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body[:len(body) // 2])
+                self.wfile.flush()
+                if mode == "cut":
+                    self.close_connection = True
+                    return
+                with device.snapshot_changed:
+                    device.snapshot_changed.wait_for(lambda: device.mode_for(channel) != "half")
+                self.wfile.write(body[len(body) // 2:])
             elif mode == "big-chunked":
                 self.send_response(200)
                 self.send_header("Content-Type", "image/jpeg")

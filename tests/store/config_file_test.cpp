@@ -72,9 +72,9 @@ TEST_F(StoreFile, UnreadableFilesGiveEmptyStoreButVaultLoads) {
 }
 
 TEST_F(StoreFile, FileThatFailsToParseIsKeptAsideAtFirstSave) {
-    write_file(home.data() / "config.json.bad", "older bad file");
     const std::string broken = "{\"cameras\": [ {\"id\": \"c1\", oops";
     write_file(config(), broken);
+    const fs::path bad = home.data() / "config.json.bad";
     testing_support::LogCapture log(tarvo::log::store());
     store::Store s = store::Store::load(kc);
     EXPECT_TRUE(s.cameras.empty());
@@ -82,32 +82,31 @@ TEST_F(StoreFile, FileThatFailsToParseIsKeptAsideAtFirstSave) {
     ASSERT_EQ(log.lines().size(), 1u) << log.text();
     EXPECT_TRUE(log.lines()[0].starts_with("warning tarvo::store: " + config().string() + " ilegível (")) << log.text();
     EXPECT_NE(log.lines()[0].find("(syntax error)"), std::string::npos) << "why it failed: " << log.text();
-    EXPECT_TRUE(log.lines()[0].ends_with("): será guardado como " + (home.data() / "config.json.bad").string() +
-                                         " no próximo salvamento"))
+    EXPECT_TRUE(log.lines()[0].ends_with("): será guardado como " + bad.string() + " no próximo salvamento"))
         << log.text();
-    EXPECT_EQ(read_file(home.data() / "config.json.bad"), "older bad file") << "nothing moves before a save";
+    EXPECT_FALSE(fs::exists(bad)) << "nothing is kept before a save";
 
     s.cameras.push_back({"c2", "Nova", "h", 554, 80, "u", 1, std::nullopt});
     s.save();
-    EXPECT_EQ(read_file(home.data() / "config.json.bad"), broken);
+    EXPECT_EQ(read_file(bad), broken);
     EXPECT_EQ(store::Store::load(kc).cameras, s.cameras);
     // The save's warning names the file and where its content went.
     ASSERT_EQ(log.lines().size(), 2u) << log.text();
     EXPECT_TRUE(log.lines()[1].starts_with("warning tarvo::store: " + config().string() + " ilegível (")) << log.text();
-    EXPECT_TRUE(log.lines()[1].ends_with("): guardado como " + (home.data() / "config.json.bad").string()))
-        << log.text();
+    EXPECT_TRUE(log.lines()[1].ends_with("): guardado como " + bad.string())) << log.text();
 
-    // Later saves of the same run leave the kept file alone.
-    write_file(home.data() / "config.json.bad", "changed by hand");
+    // Later saves of the same run make no more copies.
+    write_file(bad, "changed by hand");
     s.save();
-    EXPECT_EQ(read_file(home.data() / "config.json.bad"), "changed by hand");
+    EXPECT_EQ(read_file(bad), "changed by hand");
+    EXPECT_FALSE(fs::exists(home.data() / "config.json.bad.1"));
     EXPECT_EQ(log.lines().size(), 2u);
 
     // A run that started from a good file keeps nothing aside.
-    fs::remove(home.data() / "config.json.bad");
+    fs::remove(bad);
     store::Store good = store::Store::load(kc);
     good.save();
-    EXPECT_FALSE(fs::exists(home.data() / "config.json.bad"));
+    EXPECT_FALSE(fs::exists(bad));
 }
 
 // A file may hold dashboards with more tiles than the grid has cells: each

@@ -81,6 +81,40 @@ TEST_F(StoreVaultFailures, MigrationWritesFirstAndDeletesOnlyAfterSuccess) {
                            }));
 }
 
+// A keychain that lists the accounts of a service, as the Secret Service
+// does: the move of older items reads only the items that exist, whatever
+// the number of cameras.
+TEST_F(StoreVaultFailures, MigrationReadsOnlyTheOlderItemsTheKeychainLists) {
+    struct Listing : FakeKeychain {
+        std::optional<std::vector<std::string>> accounts(std::string_view service) override {
+            calls.push_back("accounts " + std::string(service));
+            std::vector<std::string> out;
+            for (const auto& [key, data] : items)
+                if (key.first == service) out.push_back(key.second);
+            return out;
+        }
+    };
+    auto listing = std::make_shared<Listing>();
+    std::vector<std::string> ids;
+    for (int i = 1; i <= 10000; ++i) ids.push_back("c" + std::to_string(i));
+    testing_support::write_config(home.data(), ids);
+    listing->items[{"app.tarvo.camera", "c7"}] = "p7";
+    listing->items[{"app.tarvo.camera", "c9999"}] = "p9999";
+    listing->items[{"app.tarvo.camera", "gone"}] = "kept";  // no camera has it
+    store::Store s = store::Store::load(listing);
+    EXPECT_TRUE(s.vault_available());
+    EXPECT_EQ(s.vault, (std::map<std::string, std::string>{{"c7", "p7"}, {"c9999", "p9999"}}));
+    EXPECT_EQ(listing->calls, (std::vector<std::string>{
+                                  "read app.tarvo/cameras",
+                                  "accounts app.tarvo.camera",
+                                  "read app.tarvo.camera/c7",
+                                  "read app.tarvo.camera/c9999",
+                                  "write app.tarvo/cameras",
+                                  "remove app.tarvo.camera/c7",
+                                  "remove app.tarvo.camera/c9999",
+                              }));
+}
+
 TEST_F(StoreVaultFailures, FailedMigrationWriteKeepsOlderItems) {
     testing_support::write_config(home.data(), {"c1"});
     keys->items[{"app.tarvo.camera", "c1"}] = "p1";

@@ -53,7 +53,9 @@ public:
     void end_streams();                             // end every stream's body
     void drop_streams();                            // cut every stream's connection
     void titles(std::string_view reply);            // the ChannelTitle reply
-    // "jpeg", "html", "big", "big-chunked", "hang"; for one channel only, or
+    // "jpeg", "html", "big", "big-chunked", "hang", "half" (the picture's
+    // header and half its body, the rest when the mode changes), "cut" (the
+    // same half, then the connection closes); for one channel only, or
     // (without one) for every channel not given a mode of its own.
     void snapshot_mode(std::string_view mode, std::optional<uint32_t> channel = std::nullopt);
     // Snapshots answered with these bytes (as image/jpeg).

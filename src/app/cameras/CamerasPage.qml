@@ -4,10 +4,10 @@ import QtQuick
 import QtQuick.Layouts
 import Tarvo.Components
 import Tarvo.Root
-import Tarvo.Theme
 
-// The camera list: header with "Adicionar", then one card per camera, each
-// playing its camera's sub stream, or the empty state without cameras.
+// The camera list: header with "Adicionar", then the cards of the cameras,
+// those in sight playing their cameras' sub streams, or the empty state
+// without cameras.
 ColumnLayout {
     id: page
     objectName: "page-cameras"
@@ -49,29 +49,10 @@ ColumnLayout {
             }
         }
 
-        Flickable {
-            objectName: "cams"
-            visible: page.tarvo.cameras.count > 0
+        CameraGrid {
             anchors.fill: parent
-            clip: true
-            contentWidth: width
-            contentHeight: cards.height + 1.5 * Theme.rem
-            flickableDirection: Flickable.VerticalFlick
-            boundsBehavior: Flickable.StopAtBounds
-
-            Flow {
-                id: cards
-                x: 1.5 * Theme.rem
-                width: parent.width - 3 * Theme.rem
-                spacing: 1.25 * Theme.rem
-
-                // Every card is built, also when scrolled out of sight: each
-                // plays its stream while the page is shown.
-                Repeater {
-                    model: page.tarvo.cameras
-                    CameraCard { tarvo: page.tarvo }
-                }
-            }
+            visible: page.tarvo.cameras.count > 0
+            tarvo: page.tarvo
         }
     }
 }

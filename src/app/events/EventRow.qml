@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Tarvo.Components
 import Tarvo.Theme
 
 // One row of the events page: the snapshot (or a bell), the event's label
-// and camera, and its local time on the right.
-Rectangle {
+// and camera, and its local time on the right. A click, Return, Enter or
+// Space (with the keyboard's focus on the row) emit clicked(). The row takes
+// the focus only from the keyboard and then shows its ring.
+T.AbstractButton {
     id: row
     required property string eventId
     required property string label
@@ -13,12 +16,29 @@ Rectangle {
     required property string cameraName
     required property string time
     required property string thumb
-    signal clicked()
+    // The row's background.
+    readonly property color color: row.hovered ? Theme.panel : "transparent"
 
     objectName: "ev-" + eventId
     implicitHeight: content.implicitHeight + Theme.rem
-    radius: 0.5 * Theme.rem
-    color: mouse.containsMouse ? Theme.panel : "transparent"
+    focusPolicy: Qt.TabFocus
+    hoverEnabled: true
+
+    background: Rectangle {
+        radius: 0.5 * Theme.rem
+        color: row.color
+    }
+
+    Keys.onReturnPressed: row.clicked()
+    Keys.onEnterPressed: row.clicked()
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+    FocusRing {
+        shown: row.visualFocus
+        radius: 0.5 * Theme.rem + 2
+    }
 
     RowLayout {
         id: content
@@ -92,11 +112,4 @@ Rectangle {
         }
     }
 
-    MouseArea {
-        id: mouse
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
-        onClicked: row.clicked()
-    }
 }

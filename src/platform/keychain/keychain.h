@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo::keychain {
 
@@ -39,6 +41,13 @@ public:
     // second item beside one hidden in a locked keyring.
     virtual Status write(std::string_view service, std::string_view account, std::string_view data) = 0;
     virtual Status remove(std::string_view service, std::string_view account) = 0;
+    // The accounts of the items of `service`, so that a caller looking for
+    // many possible items reads only those that exist; none when they cannot
+    // be listed (the caller then reads item by item, learning why).
+    virtual std::optional<std::vector<std::string>> accounts(std::string_view service) {
+        (void)service;
+        return std::nullopt;
+    }
 };
 
 // The Secret Service of the session bus. Calls are synchronous; a locked

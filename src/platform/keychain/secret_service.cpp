@@ -22,12 +22,14 @@ const SecretSchema* schema() {
 }
 
 // Owns the attribute table and the copies of the texts it points into.
+// Without an account it matches every item of the service.
 class Attributes {
 public:
-    Attributes(std::string_view service, std::string_view account) : service_(service), account_(account) {
+    Attributes(std::string_view service, std::optional<std::string_view> account)
+        : service_(service), account_(account.value_or("")) {
         table_ = g_hash_table_new(g_str_hash, g_str_equal);
         g_hash_table_insert(table_, const_cast<char*>("service"), service_.data());
-        g_hash_table_insert(table_, const_cast<char*>("account"), account_.data());
+        if (account) g_hash_table_insert(table_, const_cast<char*>("account"), account_.data());
     }
     ~Attributes() { g_hash_table_unref(table_); }
     Attributes(const Attributes&) = delete;
@@ -168,6 +170,28 @@ public:
         free_items(items);
         g_object_unref(svc);
         return r;
+    }
+
+    std::optional<std::vector<std::string>> accounts(std::string_view service) override {
+        Status st;
+        SecretService* svc = service_proxy(st);
+        if (!svc) return std::nullopt;
+        Attributes attrs(service, std::nullopt);
+        GList* items = search(svc, attrs, st);
+        std::optional<std::vector<std::string>> out;
+        if (st.ok()) {
+            // Attributes are readable on locked items too.
+            out.emplace();
+            for (GList* l = items; l; l = l->next) {
+                GHashTable* a = secret_item_get_attributes(static_cast<SecretItem*>(l->data));
+                if (const auto* account = static_cast<const char*>(g_hash_table_lookup(a, "account")))
+                    out->emplace_back(account);
+                g_hash_table_unref(a);
+            }
+        }
+        free_items(items);
+        g_object_unref(svc);
+        return out;
     }
 
     Status write(std::string_view service, std::string_view account, std::string_view data) override {

@@ -1,4 +1,5 @@
 // The keychain layer against the session's real Secret Service.
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,19 @@ TEST_F(KeychainSecretService, ServiceAndAccountBothAddressTheItem) {
 
 // Without a session bus the Secret Service cannot be reached: that is a
 // failure carrying the service's message, never "not found".
+TEST_F(KeychainSecretService, AccountsOfAServiceAreListed) {
+    ASSERT_TRUE(keys->write(kService, account, "one").ok());
+    ASSERT_TRUE(keys->write(kService, account + "-other", "two").ok());
+    ASSERT_TRUE(keys->write("app.tarvo.test.other", account + "-third", "three").ok());
+    const auto listed = keys->accounts(kService);
+    ASSERT_TRUE(listed);
+    const auto has = [&](const std::string& a) { return std::find(listed->begin(), listed->end(), a) != listed->end(); };
+    EXPECT_TRUE(has(account));
+    EXPECT_TRUE(has(account + "-other"));
+    EXPECT_FALSE(has(account + "-third"));
+    (void)keys->remove("app.tarvo.test.other", account + "-third");
+}
+
 TEST(KeychainUnavailable, NoServiceIsAFailureNotAbsence) {
     if (!testing_support::in_child()) {
         EXPECT_TRUE(testing_support::run_in_child(
