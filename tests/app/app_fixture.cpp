@@ -109,4 +109,15 @@ bool RootWindow::tab_to(const QString& name, bool forward) {
     return focused() == name;
 }
 
+bool RootWindow::key_to(unsigned keysym, const QString& name) {
+    x_key(window, keysym);
+    return wait_for([&] { return ringed(name); });
+}
+
+QStringList RootWindow::tab_stops(int n, bool forward) {
+    QStringList stops;
+    for (int i = 0; i < n && tab(forward); ++i) stops << focused();
+    return stops;
+}
+
 }  // namespace tarvo_test

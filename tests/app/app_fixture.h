@@ -76,6 +76,12 @@ protected:
     // Presses Tab (Shift+Tab backwards) until `name` has the focus, at most
     // 40 times.
     bool tab_to(const QString& name, bool forward = true);
+    // Types the key `keysym` (tarvo_test::xk) as X reports it and waits for
+    // `name` to have the focus with its ring.
+    bool key_to(unsigned keysym, const QString& name);
+    // The Tab stops from the one with the focus on, `n` of them, forwards
+    // or backwards.
+    QStringList tab_stops(int n, bool forward = true);
 
     TempHome home;
     std::unique_ptr<app::Tarvo> tarvo;

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <map>
 
+#include <QGuiApplication>
 #include <QQmlProperty>
+#include <QStyleHints>
 #include <QTest>
 
 #include "app/miniature_view.h"
@@ -901,6 +903,193 @@ TEST_F(Wall, BackClosesTheInnermostThingFirst) {
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(s.state()) << s.after;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard on the dashboards page and the wall: the cards, the wheel,
+// the tiles and their menu, the focus ring after a click.
+class DashboardKeys : public Dashboards {
+protected:
+    // `n` dashboards "d1" .. "dn", none a favourite, on the dashboards page.
+    void open_list(int n) {
+        store::Store s = three_cameras();
+        for (int i = 1; i <= n; ++i) s.dashboards.push_back(dashboard("d" + std::to_string(i), "Parede"));
+        ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+        ASSERT_TRUE(wait_shown("dcard-d1"));
+        list = item("dash-list");
+        ASSERT_TRUE(list);
+    }
+    double content_y() { return QQmlProperty::read(list, "contentY").toDouble(); }
+    // Whether the whole of the item is in the list's view.
+    bool in_view(const QString& name) {
+        QQuickItem* it = item(name);
+        return it && list->mapRectToScene(list->boundingRect()).contains(scene_rect(name));
+    }
+    QPoint list_centre() { return tarvo_test::centre(list).toPoint(); }
+    // The wall of dashboard "d1", which has no tile.
+    void open_empty_wall() {
+        store::Store s = three_cameras();
+        s.dashboards = {dashboard("d1", "Casa")};
+        ASSERT_NO_FATAL_FAILURE(open(saved_and_loaded(s)));
+        tarvo->go(Page::dashboard("d1"));
+        ASSERT_TRUE(wait_shown("empty-add"));
+    }
+
+    QQuickItem* list = nullptr;
+};
+
+// On a card, the arrows go to the next card their way, Home and End to the
+// first and last, Page Down and Page Up a view further: the focus moves with
+// its ring, and the list scrolls to show the card that has it.
+TEST_F(DashboardKeys, TheKeysWalkTheCardsAndTheListFollows) {
+    ASSERT_NO_FATAL_FAILURE(open_list(60));
+    const int columns = QQmlProperty::read(item("all"), "columns").toInt();
+    ASSERT_GE(columns, 2);
+    auto card = [](int n) { return QString("dcard-d%1").arg(n); };
+    ASSERT_TRUE(tab_to(card(1)));
+
+    struct Step {
+        unsigned key;
+        int to;
+    };
+    const Step steps[] = {{xk::right, 2},           {xk::down, 2 + columns}, {xk::left, 1 + columns},
+                          {xk::up, 1},              {xk::up, 1},             {xk::left, 1},
+                          {xk::end, 60},            {xk::right, 60},         {xk::home, 1}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(key_to(s.key, card(s.to))) << s.to << ", on " << focused().toStdString();
+        EXPECT_TRUE(wait_for([&] { return in_view(card(s.to)); })) << s.to;
+    }
+    EXPECT_EQ(content_y(), 0);
+
+    // Down, row after row: the card below the view comes into it.
+    int at = 1;
+    while (in_view(card(at + columns))) {
+        ASSERT_TRUE(key_to(xk::down, card(at + columns)));
+        at += columns;
+    }
+    EXPECT_EQ(content_y(), 0);
+    ASSERT_TRUE(key_to(xk::down, card(at + columns)));
+    EXPECT_TRUE(wait_for([&] { return in_view(card(at + columns)); }));
+    EXPECT_GT(content_y(), 0);
+
+    // Page Down lands a view's rows further down, in the same column, on a
+    // card that was out of view; Page Up comes back.
+    ASSERT_TRUE(key_to(xk::home, card(1)));
+    ASSERT_TRUE(wait_for([&] { return content_y() == 0; }));
+    x_key(window, xk::page_down);
+    ASSERT_TRUE(wait_for([&] { return focused() != card(1) && ringed(focused()); })) << focused().toStdString();
+    const int landed = focused().mid(QString("dcard-d").size()).toInt();
+    EXPECT_GE(landed, at + columns) << "not a view further";
+    EXPECT_EQ((landed - 1) % columns, 0);
+    EXPECT_TRUE(in_view(focused()));
+    EXPECT_GT(content_y(), 0);
+    ASSERT_TRUE(key_to(xk::page_up, card(1)));
+    EXPECT_TRUE(wait_for([&] { return content_y() == 0; }));
+    // End scrolls the list to its very end.
+    ASSERT_TRUE(key_to(xk::end, card(60)));
+    EXPECT_TRUE(wait_for([&] {
+        return content_y() ==
+               QQmlProperty::read(list, "contentHeight").toDouble() - list->height();
+    })) << content_y();
+}
+
+// The current card scrolled away by the wheel is let go; Tab comes back to
+// it, brought into view, and its star follows it.
+TEST_F(DashboardKeys, TabBringsTheCurrentCardBackIntoView) {
+    ASSERT_NO_FATAL_FAILURE(open_list(60));
+    ASSERT_TRUE(tab_to("dcard-d1"));
+    ASSERT_TRUE(key_to(xk::right, "dcard-d2"));
+    ASSERT_TRUE(tab_to("new-dash", false));
+    for (int n = 0; n < 30; ++n) wheel(window, list_centre(), -1);
+    ASSERT_TRUE(wait_for([&] { return !item("dcard-d2"); }));
+    ASSERT_TRUE(tab());
+    EXPECT_TRUE(wait_for([&] { return ringed("dcard-d2") && in_view("dcard-d2"); })) << focused().toStdString();
+    ASSERT_TRUE(tab());
+    EXPECT_EQ(focused(), "star-d2");
+    x_key(window, xk::space);
+    EXPECT_TRUE(wait_for([&] { return dash(1).favorite; }));
+    EXPECT_EQ(tarvo->page, Page::dashboards());
+}
+
+// One wheel notch scrolls the list by the desktop's wheel step (lines of
+// 20 px); quick notches add up step by step, with nothing after them; a
+// touchpad's pixels move it by those pixels.
+TEST_F(DashboardKeys, TheWheelScrollsByStepsWithoutMomentum) {
+    ASSERT_NO_FATAL_FAILURE(open_list(60));
+    const double step = QGuiApplication::styleHints()->wheelScrollLines() * 20.0;
+    auto settled = [&](double y) {
+        // Two frames drawn: a flick would have moved it by then.
+        return wait_for_layout(window) && wait_for_layout(window) && content_y() == y &&
+               !QQmlProperty::read(list, "moving").toBool();
+    };
+    wheel(window, list_centre(), -1);
+    EXPECT_TRUE(settled(step)) << content_y();
+    for (int n = 0; n < 5; ++n) wheel(window, list_centre(), -1);
+    EXPECT_TRUE(settled(6 * step)) << content_y();
+    wheel(window, list_centre(), 1);
+    EXPECT_TRUE(settled(5 * step)) << content_y();
+    wheel_pixels(window, list_centre(), QPoint(0, -37));
+    EXPECT_TRUE(settled(5 * step + 37)) << content_y();
+    // It stops at the top.
+    for (int n = 0; n < 20; ++n) wheel(window, list_centre(), 1);
+    EXPECT_TRUE(settled(0)) << content_y();
+}
+
+// A button that Tab reached and the mouse then clicked opens the picker;
+// as that closes the focus comes back to the button without the ring.
+TEST_F(DashboardKeys, AClickAfterTabGivesTheFocusBackWithoutTheRing) {
+    ASSERT_NO_FATAL_FAILURE(open_empty_wall());
+    ASSERT_TRUE(tab_to("empty-add"));
+    ASSERT_TRUE(ringed("empty-add"));
+    click("empty-add");
+    ASSERT_TRUE(wait_for([&] { return focused() == "picker"; })) << focused().toStdString();
+    x_key(window, xk::escape);
+    ASSERT_TRUE(wait_for([&] { return !tarvo->picker_open && focused() == "empty-add"; }))
+        << focused().toStdString();
+    EXPECT_FALSE(ringed("empty-add"));
+}
+
+// Tab reaches each tile and then its maximise button, which shows while the
+// keyboard is on the tile; the menu key opens the tile menu on its first
+// item, the arrows and Return choose, Escape closes it, and the focus is on
+// the tile again; Return maximises the tile.
+TEST_F(Wall, TilesAndTheirMenuWorkWithTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(open_wall(false));
+    QTest::mouseMove(window, QPoint(2, window->height() - 2));  // the pointer away from the tiles
+    EXPECT_FALSE(shown("max-t1"));
+
+    ASSERT_TRUE(tab_to("tile-t1"));
+    EXPECT_TRUE(ringed("tile-t1"));
+    EXPECT_TRUE(wait_shown("max-t1"));
+    EXPECT_FALSE(shown("max-t2"));
+    ASSERT_TRUE(tab());
+    EXPECT_EQ(focused(), "max-t1");
+    ASSERT_TRUE(tab());
+    EXPECT_EQ(focused(), "tile-t2");
+    EXPECT_TRUE(wait_gone("max-t1"));
+
+    x_key(window, xk::menu);
+    ASSERT_TRUE(wait_for([&] { return ringed("m-refresh"); })) << focused().toStdString();
+    ASSERT_TRUE(key_to(xk::down, "m-auto"));
+    ASSERT_TRUE(key_to(xk::down, "m-main"));
+    x_key(window, xk::ret);
+    ASSERT_TRUE(wait_for([&] { return !tarvo->tile_menu && ringed("tile-t2"); })) << focused().toStdString();
+    EXPECT_EQ(dash().tiles[1].quality, store::Quality::Main);
+
+    x_key(window, xk::menu);
+    ASSERT_TRUE(wait_for([&] { return ringed("m-refresh"); }));
+    ASSERT_TRUE(key_to(xk::end, "m-sub"));
+    x_key(window, xk::escape);
+    ASSERT_TRUE(wait_for([&] { return !tarvo->tile_menu && ringed("tile-t2"); })) << focused().toStdString();
+    EXPECT_EQ(dash().tiles[1].quality, store::Quality::Main);
+
+    x_key(window, xk::ret);
+    EXPECT_TRUE(wait_for([&] { return tarvo->maximized == std::optional<std::string>("t2"); }));
+    x_key(window, xk::escape);
+    EXPECT_TRUE(wait_for([&] { return !tarvo->maximized && shown("tile-t2"); }));
 }
 
 }  // namespace

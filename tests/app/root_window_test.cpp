@@ -2,6 +2,7 @@
 // driven through the real window as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QGuiApplication>
@@ -262,6 +263,119 @@ TEST_F(Window, CtrlQQuitsThroughTheClosePath) {
     EXPECT_FALSE(tarvo->save_pending());
     auto reloaded = store::Store::load(std::make_shared<NoKeychain>());
     EXPECT_TRUE(reloaded.sidebar_hidden);
+}
+
+// The keyboard alone, from the start: the sidebar's items open the pages,
+// Return and Space alike, and a dashboard card opens its dashboard.
+TEST_F(Window, TheKeyboardAloneOpensEveryPage) {
+    ASSERT_NO_FATAL_FAILURE(open(sample()));
+    ASSERT_EQ(tarvo->page, Page::dashboards());
+    ASSERT_TRUE(tab_to("nav-cam")) << focused().toStdString();
+    EXPECT_TRUE(ringed("nav-cam"));
+    x_key(window, xk::space);
+    ASSERT_TRUE(wait_for([&] { return tarvo->page == Page::cameras(); }));
+    // The focus stays where the keyboard put it.
+    EXPECT_TRUE(ringed("nav-cam")) << focused().toStdString();
+
+    // (The cameras page by keyboard: a camera opened from its card, a
+    // card's edit button reached by Tab; the camera page's "back".)
+
+    ASSERT_TRUE(key_to(xk::down, "nav-dash"));
+    ASSERT_TRUE(key_to(xk::down, "nav-ev"));
+    x_key(window, xk::ret);
+    ASSERT_TRUE(wait_for([&] { return tarvo->page == Page::events(); }));
+    ASSERT_TRUE(key_to(xk::up, "nav-dash"));
+    x_key(window, xk::ret);
+    ASSERT_TRUE(wait_for([&] { return tarvo->page == Page::dashboards(); }));
+
+    ASSERT_TRUE(tab_to("dcard-d1")) << focused().toStdString();
+    EXPECT_TRUE(ringed("dcard-d1"));
+    x_key(window, xk::ret);
+    ASSERT_TRUE(wait_for([&] { return tarvo->page == Page::dashboard("d1"); }));
+    // The card went with its page; the keys still act on the window.
+    ASSERT_TRUE(wait_for([&] { return !item("dcard-d1"); }));
+    x_key(window, xk::escape);
+    ASSERT_TRUE(wait_for([&] { return tarvo->page == Page::dashboards(); }));
+
+    // A recent row, from the end of the sidebar.
+    ASSERT_TRUE(tab_to("nav-cam"));
+    ASSERT_TRUE(key_to(xk::end, "recent-c1"));
+    x_key(window, xk::space);
+    EXPECT_TRUE(wait_for([&] { return tarvo->page == Page::camera("c1"); }));
+}
+
+// Tab goes through the sidebar's toggle and items, the header's buttons and
+// the page's content in reading order, round; Shift+Tab the other way. The
+// recent rows keep their order as they move.
+TEST_F(Window, TabGoesInReadingOrder) {
+    ASSERT_NO_FATAL_FAILURE(open(sample()));  // the dashboards page
+    const QStringList round = {"sidebar-hide", "nav-cam", "nav-dash",  "nav-ev",  "recent-c1",
+                               "recent-d1",    "new-dash", "dcard-d1", "star-d1", "sidebar-hide"};
+    EXPECT_EQ(tab_stops(round.size()), round) << tab_stops(0).join(",").toStdString();
+    QStringList back = round;
+    std::reverse(back.begin(), back.end());
+    back.removeFirst();
+    back << "star-d1";
+    EXPECT_EQ(tab_stops(back.size(), false), back);
+
+    // Opening the dashboard puts it first among the recents: Tab follows.
+    tarvo->go(Page::dashboard("d1"));
+    ASSERT_TRUE(wait_for([&] { return shown("empty-add"); }));
+    item("root")->forceActiveFocus();
+    const QStringList wall = {"sidebar-hide", "nav-cam", "nav-dash", "nav-ev", "recent-d1",
+                              "recent-c1",    "fav",     "edit",     "empty-add"};
+    EXPECT_EQ(tab_stops(wall.size()), wall);
+
+    // Without the sidebar its show button comes first.
+    tarvo->toggle_sidebar();
+    ASSERT_TRUE(wait_for([&] { return shown("sidebar-show"); }));
+    item("root")->forceActiveFocus();
+    const QStringList hidden = {"sidebar-show", "fav", "edit", "empty-add", "sidebar-show"};
+    EXPECT_EQ(tab_stops(hidden.size()), hidden);
+}
+
+// Up, Down, Home and End walk the sidebar's items, pages and recents as one
+// list, without going round; each shows the ring.
+TEST_F(Window, ArrowsHomeAndEndWalkTheSidebar) {
+    ASSERT_NO_FATAL_FAILURE(open(sample()));
+    ASSERT_TRUE(tab_to("nav-dash"));
+    struct Step {
+        unsigned key;
+        const char* to;
+    };
+    const Step steps[] = {{xk::up, "nav-cam"},   {xk::up, "nav-cam"},       {xk::down, "nav-dash"},
+                          {xk::down, "nav-ev"},  {xk::down, "recent-c1"},   {xk::down, "recent-d1"},
+                          {xk::down, "recent-d1"}, {xk::home, "nav-cam"},   {xk::end, "recent-d1"},
+                          {xk::up, "recent-c1"}};
+    // X delivers keys in order: a key that must not move the focus shows
+    // it did not by where the next one leads.
+    for (const Step& s : steps) EXPECT_TRUE(key_to(s.key, s.to)) << s.to << ", on " << focused().toStdString();
+    // The page does not change until Return or Space.
+    EXPECT_EQ(tarvo->page, Page::dashboards());
+}
+
+// The focus ring shows where Tab put the focus, not where a click did; a
+// mouse press anywhere, on the control or elsewhere, takes it away.
+TEST_F(Window, TheRingShowsOnlyForTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(open(sample()));
+    ASSERT_TRUE(tab_to("nav-ev"));
+    EXPECT_TRUE(ringed("nav-ev"));
+    // A press on the sidebar's empty part: the focus stays, the ring goes.
+    QQuickItem* sidebar = item("sidebar");
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      sidebar->mapToScene(QPointF(20, sidebar->height() - 20)).toPoint());
+    EXPECT_EQ(focused(), "nav-ev");
+    EXPECT_FALSE(ringed("nav-ev"));
+    // Back with Tab, then a click on the control itself.
+    ASSERT_TRUE(tab());
+    ASSERT_TRUE(tab(false));
+    ASSERT_TRUE(ringed("nav-ev"));
+    click("nav-ev");
+    EXPECT_EQ(tarvo->page, Page::events());
+    EXPECT_EQ(focused(), "nav-ev");
+    EXPECT_FALSE(ringed("nav-ev"));
+    // Arrows from there show it again.
+    EXPECT_TRUE(key_to(xk::up, "nav-dash"));
 }
 
 }  // namespace

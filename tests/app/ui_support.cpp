@@ -161,6 +161,13 @@ void wheel(QQuickWindow* window, QPoint p, int notches) {
     QGuiApplication::sendEvent(window, &event);
 }
 
+void wheel_pixels(QQuickWindow* window, QPoint p, QPoint pixels) {
+    // A touchpad reports the angle too, as eighths of a degree per pixel.
+    QWheelEvent event(p, window->mapToGlobal(p), pixels, pixels * 8, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false, Qt::MouseEventSynthesizedBySystem);
+    QGuiApplication::sendEvent(window, &event);
+}
+
 bool wait_for(const std::function<bool()>& cond, int ms) {
     return QTest::qWaitFor(cond, ms);
 }

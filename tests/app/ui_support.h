@@ -56,9 +56,19 @@ private:
 // key does.
 void x_key(QQuickWindow* window, unsigned keysym, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// X keysyms of the keys the tests type.
+namespace xk {
+inline constexpr unsigned tab = 0xff09, ret = 0xff0d, escape = 0xff1b, space = 0x20, home = 0xff50, left = 0xff51,
+                          up = 0xff52, right = 0xff53, down = 0xff54, page_up = 0xff55, page_down = 0xff56,
+                          end = 0xff57, menu = 0xff67;
+}  // namespace xk
+
 // `notches` steps of a mouse wheel at `p` (window coordinates), positive
 // away from the user (zoom in).
 void wheel(QQuickWindow* window, QPoint p, int notches = 1);
+// A touchpad's scroll at `p` by `pixels` (positive: content moves down, as
+// the fingers do).
+void wheel_pixels(QQuickWindow* window, QPoint p, QPoint pixels);
 
 // Processes events until `cond` holds or `ms` have passed. The default is
 // generous: only a wait that fails uses it all, and a loaded machine may

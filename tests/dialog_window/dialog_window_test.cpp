@@ -17,7 +17,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <QGuiApplication>
 #include <QQmlProperty>
+#include <QStyleHints>
 #include <QTest>
 
 #include "app/shell/ui.h"
@@ -922,6 +924,57 @@ TEST_F(DialogWindow, LongDeviceTextsStayInTheirRow) {
         EXPECT_GE(texts, 3) << f.ip.substr(0, 12);
     }
     save_screen(window, "dialog-long-texts");
+}
+
+}  // namespace
+
+namespace {
+
+// A button that Tab reached and the mouse then clicked: the dialog it opens
+// gives the focus back without the ring, as for any click.
+TEST_F(DialogWindow, AClickAfterTabGivesTheFocusBackWithoutTheRing) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    ASSERT_TRUE(tab_to("add-cam"));
+    ASSERT_TRUE(ringed("add-cam"));
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return focused() == "in-name"; })) << focused().toStdString();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(wait_for([&] { return !shown("overlay") && focused() == "add-cam"; })) << focused().toStdString();
+    EXPECT_FALSE(ringed("add-cam"));
+}
+
+// A wheel notch scrolls the dialog's body by the desktop's wheel step (lines
+// of 20 px), quick notches by as many steps and nothing after them; a
+// touchpad's pixels move it by those pixels.
+TEST_F(DialogWindow, TheWheelScrollsTheBodyByStepsWithoutMomentum) {
+    ASSERT_NO_FATAL_FAILURE(open_with({}));
+    window->resize(app::window_min_width, app::window_min_height);
+    ASSERT_TRUE(wait_for([&] { return item("overlay") && item("overlay")->height() == app::window_min_height; }));
+    click("add-cam");
+    ASSERT_TRUE(wait_for([&] { return shown("dialog"); }));
+    dialog()->toggle_advanced();
+    for (int n = 1; n <= 20; ++n)
+        dialog()->add_found({"10.9.0." + std::to_string(n), "Intelbras", "VIP", "IPC", "Intelbras", 80});
+    QQuickItem* body = item("dialog-body");
+    const double step = QGuiApplication::styleHints()->wheelScrollLines() * 20.0;
+    auto y = [&] { return QQmlProperty::read(body, "contentY").toDouble(); };
+    auto range = [&] { return QQmlProperty::read(body, "contentHeight").toDouble() - body->height(); };
+    ASSERT_TRUE(wait_for([&] { return range() > 3 * step + 40; })) << range();
+    ASSERT_TRUE(wait_for_layout(window));
+    // As many quick notches as the body has room for after the first.
+    const int quick = static_cast<int>((range() - step - 37) / step);
+    // Beside the scan list, which scrolls itself.
+    const QPoint at = body->mapToScene({8, body->height() - 8}).toPoint();
+    auto settled = [&](double expected) {
+        return wait_for_layout(window) && wait_for_layout(window) && y() == expected &&
+               !QQmlProperty::read(body, "moving").toBool();
+    };
+    wheel(window, at, -1);
+    EXPECT_TRUE(settled(step)) << y();
+    for (int n = 0; n < quick; ++n) wheel(window, at, -1);
+    EXPECT_TRUE(settled((1 + quick) * step)) << y() << " after " << quick;
+    wheel_pixels(window, at, QPoint(0, -37));
+    EXPECT_TRUE(settled((1 + quick) * step + 37)) << y();
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ ColumnLayout {
                 contentHeight: list.height + 1.5 * Theme.rem
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { objectName: "dash-scroll" }
+                WheelSteps { flickable: flick }
+                FocusInView { flickable: flick; margin: 1.25 * Theme.rem }
 
                 Column {
                     id: list
@@ -71,6 +73,7 @@ ColumnLayout {
                     spacing: 1.25 * Theme.rem
 
                     SectionLabel {
+                        id: favoritesLabel
                         objectName: "section-favorites"
                         visible: page.tarvo.favoriteDashboards.count > 0
                         width: list.width
@@ -84,8 +87,10 @@ ColumnLayout {
                         cards: page.tarvo.favoriteDashboards
                         view: flick
                         contentTop: list.y + y
+                        heading: favoritesLabel.height + list.spacing
                     }
                     SectionLabel {
+                        id: allLabel
                         objectName: "section-all"
                         width: list.width
                         text: "TODOS"
@@ -97,6 +102,8 @@ ColumnLayout {
                         cards: page.tarvo.dashboards
                         view: flick
                         contentTop: list.y + y
+                        heading: allLabel.height + list.spacing
+                        trailing: flick.contentHeight - list.height
                     }
                 }
             }

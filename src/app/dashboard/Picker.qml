@@ -108,6 +108,7 @@ Rectangle {
         contentWidth: width
         contentHeight: rows.height
         ScrollBar.vertical: ScrollBar {}
+        WheelSteps { flickable: list }
 
         Keys.onPressed: (event) => {
             switch (event.key) {

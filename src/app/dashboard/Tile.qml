@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Templates as T
 import Tarvo.Components
 import Tarvo.Root
 import Tarvo.Theme
@@ -9,7 +10,11 @@ import Tarvo.Theme
 // live picture, the camera's label, a maximise button shown on hover, the
 // tile menu on a right click and maximising on a double click. Edit mode:
 // the move surface, the remove button and the resize handle.
-Item {
+//
+// Tab reaches the tile and then its buttons; with the focus on the tile the
+// maximise button shows as under the pointer. In view mode Return, Enter
+// and Space maximise it, and the menu key or Shift+F10 opens its menu.
+T.Control {
     id: tile
     required property string tileId
     required property string label
@@ -27,6 +32,22 @@ Item {
     property bool live: true
 
     objectName: "tile-" + tileId
+    focusPolicy: Qt.TabFocus
+    readonly property bool focusWithin: tile.activeFocus || maxButton.activeFocus || rmButton.activeFocus
+
+    Keys.onPressed: (event) => {
+        if (tile.editing || event.isAutoRepeat) return
+        const shifted = (event.modifiers & Qt.ShiftModifier) !== 0
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            tile.tarvo.maximize(tile.tileId)
+        } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && shifted)) {
+            const p = tile.mapToItem(null, tile.width / 2, tile.height / 2)
+            tile.tarvo.open_tile_menu(tile.tileId, p.x, p.y)
+        } else {
+            return
+        }
+        event.accepted = true
+    }
     x: area.width * cellX / 12
     y: area.height * cellY / 12
     width: area.width * cellW / 12
@@ -97,9 +118,10 @@ Item {
             }
         }
 
-        // View mode: maximise, shown while the pointer is over the tile.
+        // View mode: maximise, shown while the pointer is over the tile or
+        // the keyboard is on it.
         Item {
-            visible: !tile.editing && hover.hovered
+            visible: !tile.editing && (hover.hovered || tile.focusWithin)
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.topMargin: 0.375 * Theme.rem
@@ -180,6 +202,11 @@ Item {
             border.width: 2
             border.color: Theme.accent
         }
+    }
+
+    FocusRing {
+        shown: tile.visualFocus
+        radius: 0.375 * Theme.rem + 2
     }
 
     // A handle's mouse: the press starts the drag; moves and the release

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Tarvo.Components
 import Tarvo.Root
 import Tarvo.Theme
@@ -8,6 +9,11 @@ import Tarvo.Theme
 // quality. It sits at the click point, kept 8 px inside the window; a press
 // anywhere outside closes it. It is at least 210 px wide, wider when its
 // longest item needs it.
+//
+// Opened from the keyboard (the tile it opened on has the keyboard's focus),
+// it takes the focus on its first item: Up, Down, Tab and Shift+Tab go from
+// item to item, Home and End to the first and last, Return, Enter or Space
+// choose, Escape closes it; the focus then goes back to the tile.
 Popup {
     id: popup
     required property RootView tarvo
@@ -23,7 +29,48 @@ Popup {
     focus: false
     visible: true
     closePolicy: Popup.CloseOnPressOutside
-    onClosed: popup.tarvo.close_tile_menu()
+    onClosed: {
+        popup.giveBack()
+        popup.tarvo.close_tile_menu()
+    }
+
+    // The tile it opened on, when the keyboard opened it.
+    FocusReturn { id: opener }
+    readonly property bool keyboard: opener.item !== null
+    Component.onCompleted: {
+        const from = popup.parent.Window.activeFocusItem
+        if (from instanceof T.Control && from.visualFocus) {
+            opener.remember(from)
+            popup.moveFocus(0, true)
+        }
+    }
+    function giveBack() {
+        if (popup.keyboard) opener.restore([])
+    }
+
+    // The items in order, and a move of the focus among them.
+    function items() {
+        const all = []
+        const children = popup.contentItem ? popup.contentItem.children : []
+        for (let i = 0; i < children.length; ++i) {
+            if (children[i].objectName.startsWith("m-")) all.push(children[i])
+        }
+        return all
+    }
+    // The chosen item's action runs once the focus is back on the tile: it
+    // closes the menu, and with it the item that had the focus.
+    function choose(action) {
+        popup.giveBack()
+        action()
+    }
+    function moveFocus(to: int, forward: bool) {
+        const all = popup.items()
+        all[(to + all.length) % all.length].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    TabKeys {
+        enabled: popup.keyboard && popup.items().some((i) => i.activeFocus)
+        onMoved: (forward) => popup.moveFocus(popup.items().findIndex((i) => i.activeFocus) + (forward ? 1 : -1), forward)
+    }
 
     background: Rectangle {
         objectName: "tile-menu"
@@ -37,6 +84,18 @@ Popup {
 
     // No ids in here: they would keep the style from deferring it.
     contentItem: Column {
+        Keys.onPressed: (event) => {
+            const at = popup.items().findIndex((i) => i.activeFocus)
+            switch (event.key) {
+            case Qt.Key_Up: popup.moveFocus(at - 1, false); break
+            case Qt.Key_Down: popup.moveFocus(at + 1, true); break
+            case Qt.Key_Home: popup.moveFocus(0, false); break
+            case Qt.Key_End: popup.moveFocus(-1, true); break
+            case Qt.Key_Escape: popup.close(); break
+            default: return
+            }
+            event.accepted = true
+        }
         width: {
             let w = 210 - 2 * popup.padding
             for (let i = 0; i < children.length; ++i) w = Math.max(w, children[i].implicitWidth)
@@ -47,7 +106,7 @@ Popup {
             objectName: "m-refresh"
             iconName: "refresh-cw"
             text: "Recarregar"
-            onChosen: popup.tarvo.reload_tile(popup.menu.tileId)
+            onChosen: popup.choose(() => popup.tarvo.reload_tile(popup.menu.tileId))
         }
         Item {
             width: parent.width
@@ -70,35 +129,41 @@ Popup {
             objectName: "m-auto"
             text: "Automática"
             marked: popup.menu.quality === "auto"
-            onChosen: popup.tarvo.choose_quality(popup.menu.tileId, "auto")
+            onChosen: popup.choose(() => popup.tarvo.choose_quality(popup.menu.tileId, "auto"))
         }
         MenuItemRow {
             objectName: "m-main"
             text: "Alta (stream principal)"
             marked: popup.menu.quality === "Main"
-            onChosen: popup.tarvo.choose_quality(popup.menu.tileId, "Main")
+            onChosen: popup.choose(() => popup.tarvo.choose_quality(popup.menu.tileId, "Main"))
         }
         MenuItemRow {
             objectName: "m-sub"
             text: "Baixa (stream secundário)"
             marked: popup.menu.quality === "Sub"
-            onChosen: popup.tarvo.choose_quality(popup.menu.tileId, "Sub")
+            onChosen: popup.choose(() => popup.tarvo.choose_quality(popup.menu.tileId, "Sub"))
         }
     }
 
-    component MenuItemRow: Rectangle {
+    component MenuItemRow: ItemButton {
         id: item
         property string iconName
-        property string text
         property bool marked: false
         signal chosen()
+        readonly property bool lit: item.pointerOver || item.visualFocus
 
         width: parent.width
         implicitWidth: row.x + row.implicitWidth + 0.75 * Theme.rem
-        height: label.implicitHeight + 0.75 * Theme.rem
-        radius: 0.375 * Theme.rem
-        color: mouse.containsMouse ? Theme.accent : "transparent"
+        implicitHeight: label.implicitHeight + 0.75 * Theme.rem
+        ringRadius: back.radius + 2
+        onClicked: item.chosen()
 
+        Rectangle {
+            id: back
+            anchors.fill: parent
+            radius: 0.375 * Theme.rem
+            color: item.lit ? Theme.accent : "transparent"
+        }
         Row {
             id: row
             anchors.verticalCenter: parent.verticalCenter
@@ -113,7 +178,7 @@ Popup {
                     visible: item.iconName !== "" || item.marked
                     name: item.marked ? "check" : item.iconName
                     size: 14
-                    color: mouse.containsMouse ? Theme.white : Theme.text
+                    color: item.lit ? Theme.white : Theme.text
                 }
             }
             TText {
@@ -121,17 +186,10 @@ Popup {
                 objectName: item.objectName + "-label"
                 anchors.verticalCenter: parent.verticalCenter
                 text: item.text
-                color: mouse.containsMouse ? Theme.white : Theme.text
+                color: item.lit ? Theme.white : Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: 0.875 * Theme.rem
             }
-        }
-        MouseArea {
-            id: mouse
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: item.chosen()
         }
     }
 }

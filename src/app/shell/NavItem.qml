@@ -1,23 +1,28 @@
 import QtQuick
 import QtQuick.Layouts
+import Tarvo.Components
 import Tarvo.Theme
 
 // One of the sidebar's three navigation items.
-Rectangle {
+ItemButton {
     id: item
     property string iconName
     property string label
     property bool highlighted: false
     // The badge's text; no badge when empty.
     property string badge: ""
-    signal clicked()
 
-    readonly property bool hovered: mouse.containsMouse
     readonly property color foreground: highlighted ? Theme.white : Theme.text
 
     implicitHeight: content.implicitHeight + 2 * 0.375 * Theme.rem
-    radius: 0.5 * Theme.rem
-    color: highlighted ? Theme.accent : hovered ? Theme.hovered : "transparent"
+    ringRadius: back.radius + 2
+
+    Rectangle {
+        id: back
+        anchors.fill: parent
+        radius: 0.5 * Theme.rem
+        color: item.highlighted ? Theme.accent : item.pointerOver ? Theme.hovered : "transparent"
+    }
 
     RowLayout {
         id: content
@@ -53,13 +58,5 @@ Rectangle {
                 font.pixelSize: 0.75 * Theme.rem
             }
         }
-    }
-
-    MouseArea {
-        id: mouse
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
-        onClicked: item.clicked()
     }
 }

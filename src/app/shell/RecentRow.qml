@@ -1,20 +1,24 @@
 import QtQuick
 import QtQuick.Layouts
+import Tarvo.Components
 import Tarvo.Theme
 
 // A recently opened camera or dashboard in the sidebar.
-Rectangle {
+ItemButton {
     id: row
     property string iconName
     property string name
     property bool highlighted: false
-    signal clicked()
-
-    readonly property bool hovered: mouse.containsMouse
 
     implicitHeight: content.implicitHeight + 2 * 0.25 * Theme.rem
-    radius: 0.375 * Theme.rem
-    color: hovered ? Theme.hovered : highlighted ? Theme.panel : "transparent"
+    ringRadius: back.radius + 2
+
+    Rectangle {
+        id: back
+        anchors.fill: parent
+        radius: 0.375 * Theme.rem
+        color: row.pointerOver ? Theme.hovered : row.highlighted ? Theme.panel : "transparent"
+    }
 
     RowLayout {
         id: content
@@ -30,17 +34,9 @@ Rectangle {
             text: row.name
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: row.hovered || row.highlighted ? Theme.text : Theme.muted
+            color: row.pointerOver || row.highlighted ? Theme.text : Theme.muted
             font.family: Theme.fontFamily
             font.pixelSize: 0.875 * Theme.rem
         }
-    }
-
-    MouseArea {
-        id: mouse
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
-        onClicked: row.clicked()
     }
 }

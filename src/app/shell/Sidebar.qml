@@ -15,6 +15,35 @@ Rectangle {
 
     color: Theme.well
 
+    // The items Up, Down, Home and End walk, in order: the pages, then the
+    // recent rows.
+    function items() {
+        const all = [navCam, navDash, navEv]
+        for (let i = 0; i < recents.count; ++i) {
+            const row = recents.itemAt(i)
+            if (row) all.push(row)
+        }
+        return all
+    }
+
+    // Keys on an item of the list move the focus to another one, with a
+    // reason that shows the ring.
+    Keys.onPressed: (event) => {
+        const all = sidebar.items()
+        const at = all.indexOf(sidebar.Window.activeFocusItem)
+        if (at < 0) return
+        let to
+        switch (event.key) {
+        case Qt.Key_Up: to = Math.max(0, at - 1); break
+        case Qt.Key_Down: to = Math.min(all.length - 1, at + 1); break
+        case Qt.Key_Home: to = 0; break
+        case Qt.Key_End: to = all.length - 1; break
+        default: return
+        }
+        event.accepted = true
+        all[to].forceActiveFocus(to < at ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+    }
+
     Rectangle {
         anchors.right: parent.right
         width: 1
@@ -50,6 +79,7 @@ Rectangle {
             spacing: 0.25 * Theme.rem
 
             NavItem {
+                id: navCam
                 objectName: "nav-cam"
                 Layout.fillWidth: true
                 iconName: "cctv"
@@ -58,6 +88,7 @@ Rectangle {
                 onClicked: sidebar.tarvo.go(RootView.Cameras)
             }
             NavItem {
+                id: navDash
                 objectName: "nav-dash"
                 Layout.fillWidth: true
                 iconName: "layout-dashboard"
@@ -66,6 +97,7 @@ Rectangle {
                 onClicked: sidebar.tarvo.go(RootView.Dashboards)
             }
             NavItem {
+                id: navEv
                 objectName: "nav-ev"
                 Layout.fillWidth: true
                 iconName: "bell"
@@ -90,27 +122,45 @@ Rectangle {
             font.weight: Font.DemiBold
         }
 
-        ListView {
+        // Tall enough for the rows' focus rings, which stand 2 px out.
+        Flickable {
+            id: recentList
             objectName: "recents"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.leftMargin: 0.5 * Theme.rem
-            Layout.rightMargin: 0.5 * Theme.rem
+            Layout.topMargin: -2
             clip: true
-            spacing: 0.125 * Theme.rem
+            contentWidth: width
+            contentHeight: recentRows.height + 4
             boundsBehavior: Flickable.StopAtBounds
-            model: sidebar.tarvo.recents
-            delegate: RecentRow {
-                required property string recentId
-                required property string icon
-                required property int kind
-                required property string targetId
-                required name
-                required highlighted
-                objectName: "recent-" + recentId
-                width: ListView.view.width
-                iconName: icon
-                onClicked: sidebar.tarvo.go(kind, targetId)
+            WheelSteps { flickable: recentList }
+            FocusInView { flickable: recentList; margin: 2 }
+
+            // A Repeater keeps its rows in the model's order among their
+            // siblings, which Tab follows, as the rows move.
+            Column {
+                id: recentRows
+                x: 0.5 * Theme.rem
+                y: 2
+                width: recentList.width - Theme.rem
+                spacing: 0.125 * Theme.rem
+                Repeater {
+                    id: recents
+                    model: sidebar.tarvo.recents
+                    RecentRow {
+                        required property string recentId
+                        // "icon" would clash with the button's own.
+                        required property var model
+                        required property int kind
+                        required property string targetId
+                        required name
+                        required highlighted
+                        objectName: "recent-" + recentId
+                        width: recentRows.width
+                        iconName: model.icon
+                        onClicked: sidebar.tarvo.go(kind, targetId)
+                    }
+                }
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include "app/shell/mouse_focus.h"
 #include "app/tarvo.h"
 #include "app/theme/icons.h"
 
@@ -94,6 +95,7 @@ void show_window(QQuickWindow* window) {
     }
     window->setGeometry(bounds);
     window->setTitle(QStringLiteral("Tarvo"));
+    clear_ring_on_press(window);
     window->show();
     window->requestActivate();
 }

@@ -40,7 +40,8 @@ QQuickWindow* open_window(QQmlApplicationEngine& engine, const QString& componen
 QQuickWindow* open_main_window(QQmlApplicationEngine& engine, Tarvo& tarvo);
 
 // Gives a loaded window its size limits and title, centres it on the primary
-// screen at 1440 x 900 and shows it.
+// screen at 1440 x 900 and shows it. A mouse press in it takes the keyboard's
+// focus ring away (app/shell/mouse_focus.h).
 void show_window(QQuickWindow* window);
 
 }  // namespace app

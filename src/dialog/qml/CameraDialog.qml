@@ -224,6 +224,7 @@ Rectangle {
         contentHeight: content.height + 2 * Theme.rem
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        WheelSteps { flickable: body }
         onContentYChanged: if (!card.scrolling) card.followStatus = false
         onContentHeightChanged: card.showStatus()
         onHeightChanged: card.showStatus()
