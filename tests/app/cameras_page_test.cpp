@@ -12,6 +12,7 @@
 #include <string>
 
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 
 #include "app_fixture.h"
@@ -244,14 +245,14 @@ TEST_F(CamerasPage, TheKeyboardMovesAmongTheCardsAndOpensOne) {
     EXPECT_TRUE(on(1)) << focused().toStdString();
 
     struct Move {
-        Qt::Key key;
+        unsigned key;
         int to;
     };
-    const Move moves[] = {{Qt::Key_Right, 2}, {Qt::Key_Down, 2 + columns}, {Qt::Key_Left, 1 + columns},
-                          {Qt::Key_Up, 1}, {Qt::Key_Left, 1}, {Qt::Key_Up, 1}, {Qt::Key_End, 60},
-                          {Qt::Key_Right, 60}, {Qt::Key_Home, 1}};
+    const Move moves[] = {{xk::right, 2}, {xk::down, 2 + columns}, {xk::left, 1 + columns},
+                          {xk::up, 1},     {xk::left, 1}, {xk::up, 1},              {xk::end, 60},
+                          {xk::right, 60}, {xk::home, 1}};
     for (const Move& m : moves) {
-        press(m.key);
+        x_key(window, m.key);
         EXPECT_TRUE(on(m.to)) << m.key << " to " << m.to << ": " << focused().toStdString();
     }
     EXPECT_EQ(list()->property("contentY").toReal(), list()->property("originY").toReal());
@@ -259,10 +260,10 @@ TEST_F(CamerasPage, TheKeyboardMovesAmongTheCardsAndOpensOne) {
     // A page of rows down and up again, the list scrolled with it.
     const int page_rows = static_cast<int>(list()->height() / list()->property("cellHeight").toReal());
     ASSERT_GE(page_rows, 1);
-    press(Qt::Key_PageDown);
+    x_key(window, xk::page_down);
     EXPECT_TRUE(on(1 + page_rows * columns)) << focused().toStdString();
     EXPECT_GT(list()->property("contentY").toReal(), 0);
-    press(Qt::Key_PageUp);
+    x_key(window, xk::page_up);
     EXPECT_TRUE(on(1)) << focused().toStdString();
 
     // The card's buttons, hidden under no pointer, show with the focus;
@@ -282,17 +283,17 @@ TEST_F(CamerasPage, TheKeyboardMovesAmongTheCardsAndOpensOne) {
     // it and bring the next card into sight.
     ASSERT_TRUE(scroll_to_end());
     ASSERT_TRUE(wait_for([&] { return !item(card(1)); }));
-    press(Qt::Key_Down);
+    x_key(window, xk::down);
     EXPECT_TRUE(on(1 + columns)) << focused().toStdString();
 
-    press(Qt::Key_Return);
-    EXPECT_EQ(tarvo->page, Page::camera("c" + std::to_string(1 + columns)));
-    press(Qt::Key_Escape);
-    EXPECT_EQ(tarvo->page, Page::cameras());
+    x_key(window, xk::ret);
+    EXPECT_TRUE(wait_for([&] { return tarvo->page == Page::camera("c" + std::to_string(1 + columns)); }));
+    x_key(window, xk::escape);
+    EXPECT_TRUE(wait_for([&] { return tarvo->page == Page::cameras(); }));
     ASSERT_TRUE(wait_for([&] { return sight_made(); }));
     ASSERT_TRUE(tab_to(card(1)));
-    press(Qt::Key_Space);
-    EXPECT_EQ(tarvo->page, Page::camera("c1"));
+    x_key(window, xk::space);
+    EXPECT_TRUE(wait_for([&] { return tarvo->page == Page::camera("c1"); }));
 }
 
 TEST_F(CamerasPage, CardButtonsShowOnlyWhileThePointerIsOverTheCard) {
@@ -422,6 +423,17 @@ TEST_F(CamerasPage, TheWheelOverAPictureScrollsTheListUnlessItZooms) {
     EXPECT_TRUE(wait_for([&] { return tarvo->kept_video("cam:" + id.toStdString() + ":sub")->zoomed(); }));
     EXPECT_TRUE(at_rest());
     EXPECT_EQ(list->property("contentY").toReal(), y);
+}
+
+// Away from the pictures (in the list's left margin) each notch scrolls one
+// desktop wheel step, and quick notches add up without momentum.
+TEST_F(CamerasPage, TheWheelScrollsTheListByStepsWithoutMomentum) {
+    ASSERT_NO_FATAL_FAILURE(open_cameras(numbered_cameras(60)));
+    QQuickItem* grid = list();
+    const qreal step = QGuiApplication::styleHints()->wheelScrollLines() * 20.0;
+    const QPoint margin = grid->mapToScene(QPointF(4, grid->height() / 2)).toPoint();
+    EXPECT_EQ(wheel_distance(window, grid, margin, 1), step);
+    EXPECT_EQ(wheel_distance(window, grid, margin, 5), 5 * step);
 }
 
 TEST_F(CamerasPage, ZoomButtonsOfTheCameraPage) {

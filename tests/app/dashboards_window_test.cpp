@@ -233,7 +233,9 @@ TEST_F(Dashboards, MiniaturesPlaceTilesOnTheGrid) {
     EXPECT_TRUE(tiles[3].value("labelBox").toRectF().isEmpty()) << tiles[3].value("labelText").toString().toStdString();
     for (const QVariantMap& t : tiles) {
         const QRectF backing = t.value("labelBox").toRectF();
-        if (!backing.isEmpty()) EXPECT_TRUE(t.value("box").toRectF().contains(backing)) << t.value("label").toString().toStdString();
+        if (!backing.isEmpty()) {
+            EXPECT_TRUE(t.value("box").toRectF().contains(backing)) << t.value("label").toString().toStdString();
+        }
     }
     // The miniature tile colour where no thumbnail is; the name's backing
     // darkens it.

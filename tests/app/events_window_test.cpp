@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlProperty>
+#include <QStyleHints>
 #include <QTest>
 
 #include "app/event_time.h"
@@ -459,6 +461,16 @@ TEST_F(EventFeed, AtTheTopWithThePointerAwayTheNewestShowsFirst) {
 // X keysyms of the keys the list answers.
 constexpr unsigned kUp = 0xff52, kDown = 0xff54, kHome = 0xff50, kEnd = 0xff57, kPageUp = 0xff55,
                    kPageDown = 0xff56, kReturn = 0xff0d, kSpace = 0x20;
+
+// Each notch scrolls one desktop wheel step, and quick notches add up
+// without momentum.
+TEST_F(EventFeed, TheWheelScrollsTheListByStepsWithoutMomentum) {
+    ASSERT_NO_FATAL_FAILURE(open_page(60));
+    const qreal step = QGuiApplication::styleHints()->wheelScrollLines() * 20.0;
+    const QPoint middle = centre(list).toPoint();
+    EXPECT_EQ(wheel_distance(window, list, middle, 1), step);
+    EXPECT_EQ(wheel_distance(window, list, middle, 5), 5 * step);
+}
 
 TEST_F(EventFeed, TheKeyboardMovesOverTheListAndOpensTheFocusedEvent) {
     ASSERT_NO_FATAL_FAILURE(open_page(40, /*sidebar_hidden=*/true));

@@ -266,7 +266,8 @@ TEST_F(Window, CtrlQQuitsThroughTheClosePath) {
 }
 
 // The keyboard alone, from the start: the sidebar's items open the pages,
-// Return and Space alike, and a dashboard card opens its dashboard.
+// Return and Space alike, a camera card opens its camera and Tab reaches
+// its edit button, and a dashboard card opens its dashboard.
 TEST_F(Window, TheKeyboardAloneOpensEveryPage) {
     ASSERT_NO_FATAL_FAILURE(open(sample()));
     ASSERT_EQ(tarvo->page, Page::dashboards());
@@ -277,8 +278,19 @@ TEST_F(Window, TheKeyboardAloneOpensEveryPage) {
     // The focus stays where the keyboard put it.
     EXPECT_TRUE(ringed("nav-cam")) << focused().toStdString();
 
-    // (The cameras page by keyboard: a camera opened from its card, a
-    // card's edit button reached by Tab; the camera page's "back".)
+    // Past the header's button, the first card; Tab goes on to its edit
+    // button, Shift+Tab back; Return opens the card's camera.
+    ASSERT_TRUE(tab_to("card-c1")) << focused().toStdString();
+    EXPECT_TRUE(ringed("card-c1"));
+    ASSERT_TRUE(tab());
+    EXPECT_TRUE(ringed("edit-c1")) << focused().toStdString();
+    ASSERT_TRUE(tab(false));
+    ASSERT_TRUE(ringed("card-c1")) << focused().toStdString();
+    x_key(window, xk::ret);
+    ASSERT_TRUE(wait_for([&] { return tarvo->page == Page::camera("c1"); }));
+    x_key(window, xk::escape);
+    ASSERT_TRUE(wait_for([&] { return tarvo->page == Page::cameras(); }));
+    ASSERT_TRUE(tab_to("nav-cam")) << focused().toStdString();
 
     ASSERT_TRUE(key_to(xk::down, "nav-dash"));
     ASSERT_TRUE(key_to(xk::down, "nav-ev"));

@@ -168,6 +168,15 @@ void wheel_pixels(QQuickWindow* window, QPoint p, QPoint pixels) {
     QGuiApplication::sendEvent(window, &event);
 }
 
+qreal wheel_distance(QQuickWindow* window, QQuickItem* flickable, QPoint p, int notches) {
+    const qreal before = flickable->property("contentY").toReal();
+    for (int n = 0; n < notches; ++n) wheel(window, p, -1);
+    // A flick would still be moving after two frames.
+    const bool rest = wait_for_layout(window) && wait_for_layout(window) &&
+                      wait_for([&] { return !flickable->property("moving").toBool(); });
+    return rest ? flickable->property("contentY").toReal() - before : -1;
+}
+
 bool wait_for(const std::function<bool()>& cond, int ms) {
     return QTest::qWaitFor(cond, ms);
 }

@@ -70,6 +70,11 @@ void wheel(QQuickWindow* window, QPoint p, int notches = 1);
 // the fingers do).
 void wheel_pixels(QQuickWindow* window, QPoint p, QPoint pixels);
 
+// How far `flickable` (a Flickable, ListView or GridView) scrolled down for
+// `notches` wheel steps sent at `p` one right after the other, read once it
+// is at rest: two frames drawn and not moving. -1 when it never rests.
+qreal wheel_distance(QQuickWindow* window, QQuickItem* flickable, QPoint p, int notches);
+
 // Processes events until `cond` holds or `ms` have passed. The default is
 // generous: only a wait that fails uses it all, and a loaded machine may
 // take seconds over what an idle one does at once.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Tarvo.Components
 import Tarvo.Root
 import Tarvo.Theme
 
@@ -35,6 +36,7 @@ GridView {
 
     objectName: "cams"
     clip: true
+    WheelSteps { flickable: grid }
     boundsBehavior: Flickable.StopAtBounds
     // The last column's and the last row's gap lie in the margins.
     leftMargin: 1.5 * Theme.rem

@@ -65,6 +65,7 @@ ColumnLayout {
                 spacing: 0.25 * Theme.rem
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
+                WheelSteps { flickable: list }
                 model: page.tarvo.eventList
 
                 readonly property bool holding: pointer.hovered || !list.atYBeginning
