@@ -84,8 +84,12 @@ void Tarvo::refresh_thumbs() {
     thumbs_task = tarvo::bridge::pump(
         this, ex, std::move(rx),
         [this](NewThumb t) {
+            const std::string camera_id = t.camera_id;
             apply_thumb(thumbs, std::move(t));
-            redraw();
+            // Only the miniatures' pictures depend on the thumbnails: a
+            // redraw of the whole view for each would cost a refresh of
+            // many cameras the square of their number.
+            thumb_pictures_->show_one(camera_id, thumbs.at(camera_id));
         },
         [this] { redraw(); });
     thumbs_job = tarvo::bridge::spawn(

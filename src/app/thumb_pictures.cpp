@@ -14,18 +14,23 @@ void ThumbPictures::show(const std::map<std::string, std::filesystem::path>& thu
         it = cameras_.erase(it);
         differs = true;
     }
-    for (const auto& [camera_id, path] : thumbs) {
-        Thumb& thumb = cameras_[camera_id];
-        if (thumb.path == path) continue;
-        if (!thumb.image.isNull()) thumb.previous = std::move(thumb.image);
-        thumb.path = path;
-        thumb.image = {};
-        thumb.bound = {};
-        thumb.unreadable = false;
-        thumb.ticket = {};
-        differs = true;
-    }
+    for (const auto& [camera_id, path] : thumbs) differs |= take_file(cameras_[camera_id], path);
     if (differs) emit changed();
+}
+
+void ThumbPictures::show_one(const std::string& camera_id, const std::filesystem::path& path) {
+    if (take_file(cameras_[camera_id], path)) emit changed();
+}
+
+bool ThumbPictures::take_file(Thumb& thumb, const std::filesystem::path& path) {
+    if (thumb.path == path) return false;
+    if (!thumb.image.isNull()) thumb.previous = std::move(thumb.image);
+    thumb.path = path;
+    thumb.image = {};
+    thumb.bound = {};
+    thumb.unreadable = false;
+    thumb.ticket = {};
+    return true;
 }
 
 QImage ThumbPictures::picture(const std::string& camera_id, QSize bound) {

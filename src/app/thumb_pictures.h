@@ -32,6 +32,10 @@ public:
     // camera whose path is new here gets it decoded anew when asked for; one
     // no longer named is forgotten with its decoded picture.
     void show(const std::map<std::string, std::filesystem::path>& thumbs);
+    // The camera's thumbnail is now the file `path`, the others' stay as
+    // they are: what show() does for one camera, at the cost of one. For
+    // pictures that arrive one by one during a refresh.
+    void show_one(const std::string& camera_id, const std::filesystem::path& path);
     // The camera's thumbnail within `bound` (aspect ratio kept, never
     // enlarged). While a new file of the camera is being decoded, the
     // picture of its previous file, if any; null for a camera without a
@@ -58,6 +62,8 @@ private:
         bool unreadable = false;
         PictureTicket ticket;  // while `path` is being decoded
     };
+    // Makes `path` the thumb's file; false when it is already.
+    static bool take_file(Thumb& thumb, const std::filesystem::path& path);
     std::map<std::string, Thumb> cameras_;
 };
 

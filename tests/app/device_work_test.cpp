@@ -564,7 +564,9 @@ TEST_F(RootRefreshes, EachPictureReachesTheMapAsItArrivesWhileOthersAreStillAske
     EXPECT_TRUE(tarvo->thumbs_pending());
     EXPECT_FALSE(tarvo->thumbs.contains("c" + std::to_string(kCameras)));
     EXPECT_EQ(files_in(app::thumbs_folder()), thumb_files());
-    // The dashboards page shows them already.
+    // The miniatures' pictures have them already.
+    EXPECT_TRUE(tarvo_test::wait_for([&] { return !tarvo->thumb_pictures()->picture("c1", QSize(64, 64)).isNull(); }));
+    EXPECT_TRUE(tarvo->thumbs_pending());
     sim->snapshot_mode("jpeg", kCameras);
     ASSERT_TRUE(all_thumbnails()) << tarvo->thumbs.size();
     EXPECT_EQ(files_in(app::thumbs_folder()), thumb_files());
