@@ -378,9 +378,14 @@ TEST_F(CamerasPage, ADoubleClickOnRemoveDeletesOneCamera) {
     const QPoint at = centre(item("del-c1")).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_EQ(tarvo->store.cameras.size(), 1u);
+    // Hover follows a pointer that rests while the list moves under it only
+    // as far as the frame it moves in shows: a hand is never quite still.
+    int twitch = 0;
     ASSERT_TRUE(wait_for([&] {
         QQuickItem* next = item("del-c2");
-        return next && shown("del-c2") && next->contains(next->mapFromScene(at));
+        if (next && shown("del-c2") && next->contains(next->mapFromScene(at))) return true;
+        QTest::mouseMove(window, at + QPoint(++twitch % 2, 0));
+        return false;
     })) << "the next card's button is under the pointer";
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
     slow.end();

@@ -479,6 +479,8 @@ TEST_F(EventFeed, TheKeyboardMovesOverTheListAndOpensTheFocusedEvent) {
         x_key(window, keysym);
         return wait_for([&] { return ring_on(focus); });
     };
+    // The list scrolls to a focused row as it lays itself out again.
+    auto in_view = [&](const QString& name) { return wait_for([&] { return rows_in_view().contains(name); }); };
 
     // One stop after the header's button, on the first row; out again both ways.
     ASSERT_TRUE(tab_to("sidebar-show"));
@@ -498,11 +500,11 @@ TEST_F(EventFeed, TheKeyboardMovesOverTheListAndOpensTheFocusedEvent) {
     EXPECT_TRUE(key(kDown, "ev-e37"));
     EXPECT_TRUE(key(kUp, "ev-e38"));
     EXPECT_TRUE(key(kEnd, "ev-e0"));
-    EXPECT_TRUE(rows_in_view().contains("ev-e0"));
-    EXPECT_FALSE(rows_in_view().contains("ev-e39"));
+    EXPECT_TRUE(in_view("ev-e0"));
+    EXPECT_TRUE(wait_for([&] { return !rows_in_view().contains("ev-e39"); }));
     EXPECT_TRUE(key(kUp, "ev-e1"));
     EXPECT_TRUE(key(kHome, "ev-e39"));
-    EXPECT_TRUE(at_top());
+    EXPECT_TRUE(wait_for([&] { return at_top(); }));
     EXPECT_TRUE(key(kDown, "ev-e38"));
 
     // Page Down and Page Up scroll, the focus staying where it is; an arrow
@@ -516,7 +518,7 @@ TEST_F(EventFeed, TheKeyboardMovesOverTheListAndOpensTheFocusedEvent) {
     x_key(window, kPageDown);
     ASSERT_TRUE(wait_for([&] { return !rows_in_view().contains("ev-e38"); }));
     EXPECT_TRUE(key(kDown, "ev-e37"));
-    EXPECT_TRUE(rows_in_view().contains("ev-e37"));
+    EXPECT_TRUE(in_view("ev-e37"));
     EXPECT_TRUE(key(kUp, "ev-e38"));
 
     // Events arriving leave the focus on its event.
