@@ -100,7 +100,9 @@ Button {
     }
 
     TToolTip {
-        visible: control.tooltip !== "" && control.hovered
+        // A button being made or let go under the pointer may be hovered
+        // while it is in no window, where a popup cannot open.
+        visible: control.tooltip !== "" && control.hovered && control.Window.window !== null
         text: control.tooltip
     }
 
