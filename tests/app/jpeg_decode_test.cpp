@@ -15,7 +15,7 @@
 
 using namespace tarvo_test;
 using tarvo::testing::jpeg;
-using tarvo::testing::JpegSpec;
+using tarvo::testing::JpegLayout;
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,7 +34,7 @@ TEST(JpegDecode, EveryKindWithinTheBoundInItsColours) {
     TempHome home;
     struct Case {
         const char* what;
-        JpegSpec spec;
+        JpegLayout layout;
         std::uint8_t samples[4];  // of every pixel, as stored
         QSize decoded;            // within 640 x 640
         QColor colour;
@@ -51,8 +51,8 @@ TEST(JpegDecode, EveryKindWithinTheBoundInItsColours) {
         SCOPED_TRACE(c.what);
         const fs::path path = fs::path(home.data_dir()) / "picture.jpg";
         fs::create_directories(path.parent_path());
-        ASSERT_TRUE(tarvo::testing::write_file(path, jpeg(c.spec, [&](int, int, std::uint8_t* px) {
-            for (int i = 0; i < c.spec.components; ++i) px[i] = c.samples[i];
+        ASSERT_TRUE(tarvo::testing::write_file(path, jpeg(c.layout, [&](int, int, std::uint8_t* px) {
+            for (int i = 0; i < c.layout.components; ++i) px[i] = c.samples[i];
         })));
         const auto image = app::decode_jpeg(path, {640, 640}, never);
         ASSERT_TRUE(image) << image.error().text();

@@ -84,15 +84,15 @@ void be16(std::string& out, unsigned v) {
 
 }  // namespace
 
-std::string jpeg(const JpegSpec& spec, const Pixels& pixels) {
+std::string jpeg(const JpegLayout& layout, const Pixels& pixels) {
     jpeg_compress_struct cinfo{};
     Failure failure{};
     cinfo.err = jpeg_std_error(&failure.mgr);
     failure.mgr.error_exit = fail;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    std::vector<jpeg_scan_info> scans = script(spec.components, spec.scans);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.components));
+    std::vector<jpeg_scan_info> scans = script(layout.components, layout.scans);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.components));
     std::string out;
     if (setjmp(failure.jump)) {
         jpeg_destroy_compress(&cinfo);
@@ -101,20 +101,20 @@ std::string jpeg(const JpegSpec& spec, const Pixels& pixels) {
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(spec.width);
-    cinfo.image_height = static_cast<JDIMENSION>(spec.height);
-    cinfo.input_components = spec.components;
-    cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 4 ? JCS_CMYK : JCS_RGB;
+    cinfo.image_width = static_cast<JDIMENSION>(layout.width);
+    cinfo.image_height = static_cast<JDIMENSION>(layout.height);
+    cinfo.input_components = layout.components;
+    cinfo.in_color_space = layout.components == 1 ? JCS_GRAYSCALE : layout.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    if (spec.scans > 1) {
+    jpeg_set_quality(&cinfo, layout.quality, TRUE);
+    if (layout.scans > 1) {
         cinfo.scan_info = scans.data();
         cinfo.num_scans = static_cast<int>(scans.size());
     }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < spec.width; ++x) pixels(x, y, &row[static_cast<std::size_t>(x * spec.components)]);
+        for (int x = 0; x < layout.width; ++x) pixels(x, y, &row[static_cast<std::size_t>(x * layout.components)]);
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
     }

@@ -17,7 +17,7 @@
 
 namespace tarvo::testing {
 
-struct JpegSpec {
+struct JpegLayout {
     int width = 0;
     int height = 0;
     // 1 grey, 3 colour (RGB given, YCbCr stored), 4 CMYK (given as Adobe
@@ -32,8 +32,8 @@ struct JpegSpec {
 // Writes the `components` samples of pixel (x, y) to `px`.
 using Pixels = std::function<void(int x, int y, std::uint8_t* px)>;
 
-// The JPEG file's bytes; empty when libjpeg refused the spec.
-std::string jpeg(const JpegSpec& spec, const Pixels& pixels);
+// The JPEG file's bytes; empty when libjpeg refused the layout asked for.
+std::string jpeg(const JpegLayout& layout, const Pixels& pixels);
 
 // A grey progressive JPEG of `width` x `height` (each at most 65535) with
 // `scans` scans: the DC scan, every block the same grey, then scans - 1
