@@ -32,6 +32,9 @@ TEST(ThumbPictures, EachFileIsDecodedOnceAwayFromTheCallerWithinTheBoundAndForgo
     QSignalSpy changed(&pictures, &app::ThumbPictures::changed);
     pictures.show({{"a", folder / "a1.jpg"}});
     EXPECT_TRUE(pictures.picture("b", bound).isNull());
+    // A camera id is no path: one that reads as a file's draws nothing.
+    for (const std::string& id : {(folder / "a1.jpg").string(), std::string("../a1.jpg"), std::string()})
+        EXPECT_TRUE(pictures.picture(id, bound).isNull()) << id;
 
     // The call only asks for it: the picture arrives later, announced.
     EXPECT_TRUE(pictures.picture("a", bound).isNull());
