@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 
+#include "app/cover_rect.h"
 #include "app/thumb_pictures.h"
 
 namespace app {
@@ -98,9 +99,7 @@ void MiniatureView::paint(QPainter* painter) {
         painter->fillPath(rounded, tile_color_);
 
         if (!image.isNull() && !d.box.isEmpty()) {
-            const qreal cover = std::max(d.box.width() / image.width(), d.box.height() / image.height());
-            QRectF target(0, 0, image.width() * cover, image.height() * cover);
-            target.moveCenter(d.box.center());
+            const QRectF target = cover_rect(image.size(), d.box);
             painter->save();
             painter->setClipPath(rounded);
             painter->drawImage(target, image);

@@ -1,5 +1,7 @@
 #include "app/picture_view.h"
 
+#include "app/cover_rect.h"
+
 #include <algorithm>
 
 #include <QQuickWindow>
@@ -72,10 +74,7 @@ void PictureView::geometryChange(const QRectF& next, const QRectF& old) {
 
 QRectF PictureView::picture_rect() const {
     if (picture_.isNull()) return {};
-    const qreal cover = std::max(width() / picture_.width(), height() / picture_.height());
-    QRectF r(0, 0, picture_.width() * cover, picture_.height() * cover);
-    r.moveCenter(QPointF(width() / 2, height() / 2));
-    return r;
+    return cover_rect(picture_.size(), QRectF(0, 0, width(), height()));
 }
 
 QSGNode* PictureView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
